@@ -1,0 +1,133 @@
+#include "db/apertura.hpp"
+
+#include <array>
+#include <cstring>
+#include <fmt/format.h>
+#include <fstream>
+
+#include "db/migraciones.hpp"
+#include "plataforma/archivos.hpp"
+
+namespace tindali {
+namespace {
+
+constexpr std::size_t kLargoClave = 32;
+constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+Resultado<std::vector<std::uint8_t>> obtener_clave(const std::filesystem::path& archivo, ProteccionClave& proteccion,
+                                                   Azar& azar) {
+  auto leido = leer_archivo(archivo);
+  if (leido.estado == LecturaArchivo::Error)
+    // A key file we cannot read is never replaced: a new key would orphan every stored sale.
+    return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", archivo.string(), leido.error));
+  if (leido.estado == LecturaArchivo::NoExiste) {
+    std::vector<std::uint8_t> clave(kLargoClave);
+    azar.llenar(clave);
+    auto sello = proteccion.proteger(clave);
+    if (!sello) return std::unexpected("No se pudo proteger la clave de la base: " + sello.error());
+    auto creado = crear_exclusivo(archivo, *sello, 0600);
+    if (!creado) return std::unexpected("No se pudo guardar la clave de la base: " + creado.error());
+    if (*creado) return clave;
+    // Another process made the key first: use theirs.
+    leido = leer_archivo(archivo);
+    if (leido.estado != LecturaArchivo::Leido)
+      return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", archivo.string(), leido.error));
+  }
+  auto abierta = proteccion.desproteger(leido.bytes);
+  if (!abierta) return std::unexpected("No se pudo abrir la clave de la base (¿otro usuario de Windows?): " + abierta.error());
+  if (abierta->size() != kLargoClave) return std::unexpected(std::string("La clave de la base está dañada"));
+  return std::move(*abierta);
+}
+
+bool es_sqlite_plano(const std::filesystem::path& ruta) {
+  std::ifstream f(ruta, std::ios::binary);
+  std::array<char, 16> cabecera{};
+  if (!f.read(cabecera.data(), cabecera.size())) return false;
+  return std::memcmp(cabecera.data(), "SQLite format 3\0", 16) == 0;
+}
+
+Resultado<> convertir_plano(const std::filesystem::path& db, const std::string& literal) {
+  auto temporal = db;
+  temporal.replace_extension("cifrando");
+  std::error_code ec;
+  std::filesystem::remove(temporal, ec);
+  {
+    auto plana = Base::abrir(db, kFlags);
+    if (!plana) return std::unexpected(plana.error());
+    // Some old files were written with double-quoted string literals in their schema.
+    sqlite3_db_config(plana->crudo(), SQLITE_DBCONFIG_DQS_DDL, 1, nullptr);
+    auto v = plana->preparar("PRAGMA user_version");
+    if (!v) return std::unexpected(v.error());
+    auto fila = v->paso();
+    if (!fila) return std::unexpected(fila.error());
+    const std::int64_t version = *fila ? v->entero(0) : 0;
+    v = Sentencia();
+    auto adj = plana->preparar("ATTACH DATABASE ?1 AS cifrada KEY ?2");
+    if (!adj) return std::unexpected(adj.error());
+    adj->enlazar(1, temporal.string()).enlazar(2, literal);
+    if (auto r = adj->ejecutar(); !r) return std::unexpected(r.error());
+    adj = Sentencia();
+    auto exp = plana->preparar("SELECT sqlcipher_export('cifrada')");
+    if (!exp) return std::unexpected(exp.error());
+    if (auto r = exp->paso(); !r) return std::unexpected(r.error());
+    exp = Sentencia();
+    const auto fin = fmt::format("PRAGMA cifrada.user_version = {}; DETACH DATABASE cifrada;", version);
+    if (auto r = plana->lote(fin.c_str()); !r) return std::unexpected(r.error());
+  }
+  std::filesystem::remove(db.string() + "-wal", ec);
+  std::filesystem::remove(db.string() + "-shm", ec);
+  std::filesystem::rename(temporal, db, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", db.string(), ec.message()));
+  return {};
+}
+
+}  // namespace
+
+std::string literal_clave(std::span<const std::uint8_t> clave) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s = "x'";
+  for (auto b : clave) {
+    s += kHex[b >> 4];
+    s += kHex[b & 15];
+  }
+  s += '\'';
+  return s;
+}
+
+Resultado<Base> abrir_base(const std::filesystem::path& carpeta, ProteccionClave& proteccion, Azar& azar) {
+  if (auto r = crear_carpeta(carpeta, 0700); !r) return std::unexpected(r.error());
+  auto clave = obtener_clave(carpeta / "clave.dat", proteccion, azar);
+  if (!clave) return std::unexpected(clave.error());
+  std::string literal = literal_clave(*clave);
+  std::fill(clave->begin(), clave->end(), 0);
+
+  const auto ruta = carpeta / "pos.db";
+  if (es_sqlite_plano(ruta))
+    if (auto r = convertir_plano(ruta, literal); !r) return std::unexpected(r.error());
+
+  auto base = Base::abrir(ruta, kFlags);
+  if (!base) return std::unexpected(base.error());
+  // SQLCipher writes its own diagnostics to stderr by default; our errors travel as values.
+  base->lote("PRAGMA cipher_log_level = NONE;");
+  {
+    // A build without the codec would silently write plain files: refuse to run at all.
+    auto cv = base->preparar("PRAGMA cipher_version");
+    if (!cv || !cv->paso().value_or(false) || cv->texto(0).empty())
+      return std::unexpected(std::string("Esta compilación no cifra la base (falta SQLCipher)"));
+  }
+  const auto pragma_clave = fmt::format("PRAGMA key = \"{}\";", literal);
+  std::fill(literal.begin(), literal.end(), '\0');
+  if (auto r = base->lote(pragma_clave.c_str()); !r) return std::unexpected(r.error());
+  {
+    auto chk = base->preparar("SELECT count(*) FROM sqlite_master");
+    if (!chk) return std::unexpected(chk.error());
+    if (auto r = chk->paso(); !r) return std::unexpected(r.error());
+  }
+  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !r)
+    return std::unexpected(r.error());
+  if (auto r = aplicar_migraciones(*base); !r) return std::unexpected(r.error());
+  if (auto r = aplicar_ajustes_rendimiento(*base); !r) return std::unexpected(r.error());
+  return std::move(*base);
+}
+
+}  // namespace tindali

@@ -1,0 +1,124 @@
+#include "db/base.hpp"
+
+namespace tindali {
+
+Sentencia& Sentencia::operator=(Sentencia&& o) noexcept {
+  if (this != &o) {
+    this->~Sentencia();
+    st_ = o.st_;
+    db_ = o.db_;
+    en_uso_ = o.en_uso_;
+    o.st_ = nullptr;
+    o.en_uso_ = nullptr;
+  }
+  return *this;
+}
+
+Sentencia::~Sentencia() {
+  if (!st_) return;
+  if (en_uso_) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    *en_uso_ = false;
+  } else {
+    sqlite3_finalize(st_);
+  }
+  st_ = nullptr;
+}
+
+Resultado<bool> Sentencia::paso() {
+  const int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return std::unexpected(std::string(sqlite3_errmsg(db_)));
+}
+
+Resultado<> Sentencia::ejecutar() {
+  for (;;) {
+    auto r = paso();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return {};
+  }
+}
+
+Resultado<Base> Base::abrir(const std::filesystem::path& ruta, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(ruta.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string e = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close_v2(db);
+    return std::unexpected(e);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  return Base(db);
+}
+
+Base::Base(Base&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) { o.db_ = nullptr; }
+
+Base::~Base() {
+  for (auto& e : cache_) sqlite3_finalize(e.st);
+  cache_.clear();
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Resultado<> Base::lote(const char* sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string e = msg ? msg : sqlite3_errmsg(db_);
+    sqlite3_free(msg);
+    return std::unexpected(e);
+  }
+  return {};
+}
+
+Resultado<Sentencia> Base::preparar(std::string_view sql) {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+    return std::unexpected(error());
+  return Sentencia(st, db_, nullptr);
+}
+
+Resultado<Sentencia> Base::cache(std::string_view sql) {
+  for (auto it = cache_.begin(); it != cache_.end(); ++it) {
+    if (it->sql.data() == sql.data() || it->sql == sql) {
+      if (it->en_uso) break;  // the same query nested in itself: use a one-off statement
+      cache_.splice(cache_.begin(), cache_, it);
+      it->en_uso = true;
+      return Sentencia(it->st, db_, &it->en_uso);
+    }
+  }
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
+      SQLITE_OK)
+    return std::unexpected(error());
+  if (cache_.size() >= kCapacidadCache) {
+    for (auto it = std::prev(cache_.end());; --it) {
+      if (!it->en_uso) {
+        sqlite3_finalize(it->st);
+        cache_.erase(it);
+        break;
+      }
+      if (it == cache_.begin()) return Sentencia(st, db_, nullptr);  // all busy: not cached
+    }
+  }
+  cache_.push_front({sql, st, true});
+  return Sentencia(st, db_, &cache_.front().en_uso);
+}
+
+Resultado<Transaccion> Transaccion::iniciar(Base& b) {
+  if (auto r = b.lote("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  return Transaccion(b);
+}
+
+Transaccion::~Transaccion() {
+  if (b_) b_->lote("ROLLBACK");
+}
+
+Resultado<> Transaccion::confirmar() {
+  auto r = b_->lote("COMMIT");
+  if (r) b_ = nullptr;
+  return r;
+}
+
+}  // namespace tindali

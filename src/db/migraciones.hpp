@@ -1,0 +1,16 @@
+#pragma once
+#include "db/base.hpp"
+
+namespace tindali {
+
+inline constexpr int kVersionEsquema = 15;
+
+Resultado<std::int64_t> version_esquema(Base& base);
+
+// Runs the schema steps the database lacks, each committed together with its user_version.
+Resultado<> aplicar_migraciones(Base& base);
+
+// Indexes and cache settings that only speed queries up: no table, no column, no version change.
+Resultado<> aplicar_ajustes_rendimiento(Base& base);
+
+}  // namespace tindali

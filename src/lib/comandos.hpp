@@ -1,0 +1,11 @@
+#pragma once
+#include <span>
+
+#include "lib/despachador.hpp"
+
+namespace tindali {
+
+// The one table of the commands the page may call.
+std::span<const Comando> tabla_comandos();
+
+}  // namespace tindali

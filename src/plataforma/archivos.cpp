@@ -1,0 +1,95 @@
+#include "plataforma/archivos.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fmt/format.h>
+
+namespace tindali {
+namespace {
+
+std::string texto_errno(int e) { return std::strerror(e); }
+
+bool escribir_todo(int fd, std::span<const std::uint8_t> bytes) {
+  std::size_t hecho = 0;
+  while (hecho < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + hecho, bytes.size() - hecho);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    hecho += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void sincronizar_carpeta(const std::filesystem::path& carpeta) {
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::fsync(fd);
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+ContenidoArchivo leer_archivo(const std::filesystem::path& ruta) {
+  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return {LecturaArchivo::NoExiste, {}, {}};
+    return {LecturaArchivo::Error, {}, texto_errno(errno)};
+  }
+  ContenidoArchivo c{LecturaArchivo::Leido, {}, {}};
+  std::uint8_t buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      c = {LecturaArchivo::Error, {}, texto_errno(errno)};
+      break;
+    }
+    c.bytes.insert(c.bytes.end(), buf, buf + n);
+  }
+  ::close(fd);
+  return c;
+}
+
+std::expected<bool, std::string> crear_exclusivo(const std::filesystem::path& ruta,
+                                                 std::span<const std::uint8_t> bytes, unsigned modo) {
+  std::string plantilla = ruta.string() + ".XXXXXX";
+  const int fd = ::mkostemp(plantilla.data(), O_CLOEXEC);
+  if (fd < 0) return std::unexpected(fmt::format("{}: {}", ruta.string(), texto_errno(errno)));
+  const std::filesystem::path temporal = plantilla;
+  const bool ok = ::fchmod(fd, static_cast<mode_t>(modo)) == 0 && escribir_todo(fd, bytes) && ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(temporal.c_str());
+    return std::unexpected(fmt::format("{}: {}", ruta.string(), texto_errno(e)));
+  }
+  // link() fails with EEXIST instead of replacing: the loser of a race never overwrites the winner.
+  const int r = ::link(temporal.c_str(), ruta.c_str());
+  const int e2 = errno;
+  ::unlink(temporal.c_str());
+  if (r != 0) {
+    if (e2 == EEXIST) return false;
+    return std::unexpected(fmt::format("{}: {}", ruta.string(), texto_errno(e2)));
+  }
+  sincronizar_carpeta(ruta.parent_path());
+  return true;
+}
+
+std::expected<void, std::string> crear_carpeta(const std::filesystem::path& ruta, unsigned modo) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(ruta, ec)) return {};
+  std::filesystem::create_directories(ruta, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", ruta.string(), ec.message()));
+  std::filesystem::permissions(ruta, static_cast<std::filesystem::perms>(modo), ec);
+  return {};
+}
+
+}  // namespace tindali

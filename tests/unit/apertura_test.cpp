@@ -1,0 +1,2 @@
+#include <gtest/gtest.h>
+TEST(Humo, Nada) { EXPECT_EQ(1, 1); }
