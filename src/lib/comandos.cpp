@@ -63,6 +63,16 @@ constexpr std::array kTabla = {
     Comando{"monederos", Tipo::T, monederos_cmd},
     Comando{"config_costo_sucursal", Tipo::T, costo_sucursal_cmd},
     Comando{"cargar_productos_demo", Tipo::T, productos_demo_cmd},
+    // Sale recording.
+
+    // Sign-in, shifts and the cloud.
+
+    // Catalogue synchronisation, upload, customers.
+
+    // Printing and the scale.
+
+    // Updates and development mode.
+
 };
 
 }  // namespace
