@@ -56,7 +56,7 @@ TEST_F(Catalogo, OrdenExistenciaVentasYMasNuevo) {
       {"p_n", {4, 3, 1, 2}},          // what the cashier types is a LIKE pattern
       {"", {4, 3, 1, 7, 2, 5}},       // no text: every active product
       {"%", {4, 3, 1, 7, 2, 5}},
-      {"queso", {}},
+      {"xyz", {}},
   };
   for (const auto& c : casos) EXPECT_EQ(ids(c.q), c.esperado) << c.q;
   EXPECT_EQ(contar_productos(*base, "pan", std::nullopt).value(), 4);
