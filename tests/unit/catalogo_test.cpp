@@ -66,35 +66,51 @@ TEST_F(Catalogo, OrdenExistenciaVentasYMasNuevo) {
 TEST_F(Catalogo, PaginasDeSesentaEnElMismoOrdenYConteo) {
   struct P {
     std::int64_t id, existencia, ventas;
+    bool exacto;  // its internal code equals the search text
   };
   std::vector<P> todos;
   for (std::int64_t id = 1; id <= 130; ++id) {
-    P p{id, (id * 7) % 3 == 0 ? 0 : id % 5, (id * 13) % 11};
+    P p{id, (id * 7) % 3 == 0 ? 0 : id % 5, (id * 13) % 11, id % 3 != 0};
     todos.push_back(p);
-    ASSERT_TRUE(base->lote(fmt::format("INSERT INTO producto (id, nombre, existencia, ventas, categoria) "
-                                       "VALUES ({}, 'Producto {}', {}, {}, '{}')",
-                                       p.id, p.id, p.existencia, p.ventas, id % 2 ? "Impar" : "Par")
+    ASSERT_TRUE(base->lote(fmt::format("INSERT INTO producto (id, nombre, codigo_interno, existencia, ventas, categoria) "
+                                       "VALUES ({}, 'Producto {}', {}, {}, {}, '{}')",
+                                       p.id, p.id, p.exacto ? "'producto'" : "NULL", p.existencia, p.ventas,
+                                       id % 2 ? "Impar" : "Par")
                                .c_str()));
   }
-  std::sort(todos.begin(), todos.end(), [](const P& a, const P& b) {
-    return std::tuple(a.existencia > 0, a.ventas, a.id) > std::tuple(b.existencia > 0, b.ventas, b.id);
-  });
-  std::vector<std::int64_t> esperado;
-  for (const auto& p : todos) esperado.push_back(p.id);
-
-  std::vector<std::int64_t> leidos;
-  for (std::int64_t desde : {0, 60, 120}) {
-    auto pagina = ids("producto", std::nullopt, desde);
-    EXPECT_EQ(pagina.size(), desde < 120 ? 60u : 10u);
-    leidos.insert(leidos.end(), pagina.begin(), pagina.end());
+  auto orden = [&](bool con_exactos) {
+    auto v = todos;
+    std::sort(v.begin(), v.end(), [&](const P& a, const P& b) {
+      return std::tuple(con_exactos && a.exacto, a.existencia > 0, a.ventas, a.id) >
+             std::tuple(con_exactos && b.exacto, b.existencia > 0, b.ventas, b.id);
+    });
+    std::vector<std::int64_t> ids;
+    for (const auto& p : v) ids.push_back(p.id);
+    return ids;
+  };
+  // 87 exact matches: the first page is all exact, the second mixes both groups.
+  for (const char* q : {"producto", "Producto 1"}) {
+    SCOPED_TRACE(q);
+    std::vector<std::int64_t> esperado = orden(std::string_view(q) == "producto");
+    if (std::string_view(q) != "producto")
+      std::erase_if(esperado, [](auto id) { return !fmt::format("Producto {}", id).starts_with("Producto 1"); });
+    std::vector<std::int64_t> leidos;
+    for (std::int64_t desde = 0; desde < 180; desde += 60) {
+      auto pagina = ids(q, std::nullopt, desde);
+      EXPECT_LE(pagina.size(), 60u);
+      leidos.insert(leidos.end(), pagina.begin(), pagina.end());
+    }
+    EXPECT_EQ(leidos, esperado);
+    EXPECT_EQ(contar_productos(*base, q, std::nullopt).value(), static_cast<std::int64_t>(esperado.size()));
   }
-  EXPECT_EQ(leidos, esperado);
-  EXPECT_EQ(ids("", std::nullopt, 60), std::vector<std::int64_t>(esperado.begin() + 60, esperado.begin() + 120));
+  const auto sin_texto = orden(false);
+  EXPECT_EQ(ids("", std::nullopt, 60), std::vector<std::int64_t>(sin_texto.begin() + 60, sin_texto.begin() + 120));
   EXPECT_TRUE(ids("", std::nullopt, 130).empty());
+  EXPECT_TRUE(ids("producto", std::nullopt, 130).empty());
   EXPECT_EQ(ids("", std::nullopt, -5), ids("", std::nullopt, 0));
-  EXPECT_EQ(contar_productos(*base, "producto", std::nullopt).value(), 130);
   EXPECT_EQ(contar_productos(*base, "", "Par").value(), 65);
-  for (auto id : ids("", "Par", 0)) EXPECT_EQ(id % 2, 0);
+  for (auto id : ids("producto", "Par", 0)) EXPECT_EQ(id % 2, 0);
+  EXPECT_EQ(ids("producto", "Par", 0).size(), 60u);
 }
 
 TEST_F(Catalogo, RegistroDeProductoConListasEImpuestos) {
