@@ -196,10 +196,11 @@ Resultado<> aplicar_ajustes_rendimiento(Base& base) {
   if (auto v = version_esquema(base); !v) return std::unexpected(v.error());
   else if (*v != kVersionEsquema) return base.lote("PRAGMA cache_size = -65536;");  // not our schema: touch nothing
   // The catalogue's best-selling order as an index, so the first page and deep pages need no sort.
-  // About 64 MB of page cache keeps a large catalogue decrypted in memory between searches.
+  // It also carries what the search filters on, so a search walking it visits the table only for
+  // rows that match. About 64 MB of page cache keeps a large catalogue decrypted in memory.
   return base.lote(
-      "CREATE INDEX IF NOT EXISTS ix_producto_orden ON producto((existencia > 0) DESC, ventas DESC, id DESC) "
-      "WHERE activo = 1;"
+      "CREATE INDEX IF NOT EXISTS ix_producto_orden_busqueda ON producto((existencia > 0) DESC, ventas DESC, id DESC,"
+      " nombre, codigo_barras, codigo_interno, categoria) WHERE activo = 1;"
       "PRAGMA cache_size = -65536;");
 }
 
