@@ -11,3 +11,9 @@ openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
 printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$d/ext.cnf"
 openssl x509 -req -in "$d/servidor.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial \
   -days 3650 -extfile "$d/ext.cnf" -out "$d/servidor.pem" 2>/dev/null
+# Signed by the same CA but for another name: the host check must refuse it on 127.0.0.1.
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+  -keyout "$d/ajeno.key" -out "$d/ajeno.csr" -subj "/CN=otro.invalid" 2>/dev/null
+printf 'subjectAltName=DNS:otro.invalid\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' > "$d/ext-ajeno.cnf"
+openssl x509 -req -in "$d/ajeno.csr" -CA "$d/ca.pem" -CAkey "$d/ca.key" -CAcreateserial \
+  -days 3650 -extfile "$d/ext-ajeno.cnf" -out "$d/ajeno.pem" 2>/dev/null

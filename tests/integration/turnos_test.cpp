@@ -173,5 +173,25 @@ TEST_F(Turnos, RespuestasRarasNoRompenNada) {
   }
 }
 
+TEST_F(Turnos, MientrasEsperaALaNubeLaBaseQuedaLibre) {
+  entrar();
+  nube::Falla lenta;
+  lenta.demora = std::chrono::seconds(30);
+  nube.fallar("turnomonto/activo", lenta);
+  nube.limpiar_registro();
+  std::promise<Respuesta> promesa;
+  auto futuro = promesa.get_future();
+  despachador->despachar("turno_activo", Json::object(), [&promesa](Respuesta r) { promesa.set_value(std::move(r)); });
+  while (nube.registro().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The request is in flight; a kind T command gets the store at once, before the request ends.
+  auto e = correr("estado_sesion");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(futuro.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  sin_red();  // ends the held request
+  auto r = futuro.get();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE((*r)["sin_red"].get<bool>());
+}
+
 }  // namespace
 }  // namespace tindali

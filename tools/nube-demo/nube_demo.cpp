@@ -121,8 +121,8 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
   }
 
   if (falla) {
-    if (falla->demora.count() > 0 && !esperar(falla->demora)) return;
-    if (falla->cortar) {
+    // A server stopping in the middle of a delay hangs up too, rather than answer an empty 200.
+    if ((falla->demora.count() > 0 && !esperar(falla->demora)) || falla->cortar) {
       // Promise a body and hang up before sending it: the client sees the connection drop.
       res.set_content_provider(1024, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) {
         return false;
