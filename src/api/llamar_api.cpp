@@ -127,7 +127,7 @@ ResultadoApi llamar_api(const Ajustes& ajustes, const PeticionApi& p) {
   if (!recepcion.cuerpo.empty())
     if (auto v = leer_json(recepcion.cuerpo)) valor = std::move(*v);
 
-  if (estado >= 200 && estado <= 299) return api::Ok{std::move(valor)};
+  if (estado >= 200 && estado <= 299) return api::Ok{std::move(valor), estado};
   if (estado == 401) return api::SesionCerrada{mensaje_de_error(valor)};
   return api::ErrorApi{mensaje_de_error(valor), estado};
 }

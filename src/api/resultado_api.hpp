@@ -11,6 +11,7 @@ namespace api {
 // The cloud answered 2xx; a body that is empty or not JSON is null.
 struct Ok {
   Json valor;
+  long estado = 200;
 };
 // The cloud answered 401: it has ended the sign-in.
 struct SesionCerrada {

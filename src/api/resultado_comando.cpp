@@ -4,11 +4,11 @@
 
 namespace tindali {
 
-Resultado<Json> resultado_comando(ResultadoApi resultado, Nucleo& nucleo) {
+Resultado<Json> resultado_comando(ResultadoApi resultado, Nucleo& nucleo, std::string_view token) {
   if (auto* ok = std::get_if<api::Ok>(&resultado)) return std::move(ok->valor);
   if (std::holds_alternative<api::SesionCerrada>(resultado)) {
     auto base = nucleo.base();
-    limpiar_sesion(*base);
+    limpiar_sesion_de(*base, token);
     return std::unexpected(std::string("SESION_CERRADA"));
   }
   if (auto* e = std::get_if<api::ErrorApi>(&resultado)) return std::unexpected(std::move(e->mensaje));

@@ -22,20 +22,25 @@ Json respuesta_turno(Json turno, bool sin_red, Json local) {
   return r;
 }
 
+// Offline the till keeps selling on the last shift it knew.
+Resultado<Json> desde_guardado(Nucleo& n) {
+  auto base = n.base();
+  auto t = leer_turno(*base);
+  Json turno = t ? std::move(*t) : Json(nullptr);
+  Json local = resumen_local(*base, turno);
+  return respuesta_turno(std::move(turno), true, std::move(local));
+}
+
 // From the request on: shared by turno_activo and the refresh after an opening.
 Resultado<Json> consultar_turno(Nucleo& n, const SesionApi& s) {
   auto r = llamar_api(n.ajustes(), {s.base, "GET", "turnomonto/activo", s.token, std::nullopt});
-  if (std::holds_alternative<api::SinRed>(r)) {
-    // Offline the till keeps selling on the last shift it knew.
-    auto base = n.base();
-    auto t = leer_turno(*base);
-    Json turno = t ? std::move(*t) : Json(nullptr);
-    Json local = resumen_local(*base, turno);
-    return respuesta_turno(std::move(turno), true, std::move(local));
-  }
-  if (!std::holds_alternative<api::Ok>(r)) return resultado_comando(std::move(r), n);
-  // A 204 carries no body, which reads as null: no open shift either way.
-  const Json& v = std::get<api::Ok>(r).valor;
+  if (std::holds_alternative<api::SinRed>(r)) return desde_guardado(n);
+  if (!std::holds_alternative<api::Ok>(r)) return resultado_comando(std::move(r), n, s.token);
+  const auto& ok = std::get<api::Ok>(r);
+  const Json& v = ok.valor;
+  // 204 is the cloud's "no open shift". Any other success must be an object: a body that is not JSON
+  // (a proxy's or portal's page) says nothing about the shift and must not erase the stored one.
+  if (ok.estado != 204 && !v.is_object()) return desde_guardado(n);
   Json turno = nullptr;
   if (v.is_object())
     if (auto it = v.find("turno"); it != v.end()) turno = *it;
@@ -75,7 +80,7 @@ Resultado<Json> abrir_turno(Nucleo& n, std::int64_t monto) {
   auto r = llamar_api(n.ajustes(), {s->base, "POST", "turnomonto/apertura", s->token, std::move(cuerpo)});
   if (auto* e = std::get_if<api::SinRed>(&r))
     return std::unexpected(e->mensaje + ". Abrir el turno necesita internet para que la caja cuadre con la web.");
-  if (!std::holds_alternative<api::Ok>(r)) return resultado_comando(std::move(r), n);
+  if (!std::holds_alternative<api::Ok>(r)) return resultado_comando(std::move(r), n, s->token);
   // The cloud's new shift becomes the stored one.
   return consultar_turno(n, *s);
 }
@@ -83,7 +88,7 @@ Resultado<Json> abrir_turno(Nucleo& n, std::int64_t monto) {
 Resultado<Json> cierre_preview(Nucleo& n) {
   auto s = leer_sesion_api(n);
   if (!s) return std::unexpected(s.error());
-  auto r = resultado_comando(llamar_api(n.ajustes(), {s->base, "GET", "turnomonto/cierre-preview", s->token, std::nullopt}), n);
+  auto r = resultado_comando(llamar_api(n.ajustes(), {s->base, "GET", "turnomonto/cierre-preview", s->token, std::nullopt}), n, s->token);
   if (!r) return r;
   auto base = n.base();
   auto t = leer_turno(*base);
@@ -108,7 +113,7 @@ Resultado<Json> cerrar_turno(Nucleo& n, std::int64_t monto, const std::string& n
   cuerpo["monto"] = monto;
   cuerpo["notas"] = notas;
   cuerpo["modo"] = "INDIVIDUAL";
-  auto r = resultado_comando(llamar_api(n.ajustes(), {s->base, "POST", "turnomonto/cierre", s->token, std::move(cuerpo)}), n);
+  auto r = resultado_comando(llamar_api(n.ajustes(), {s->base, "POST", "turnomonto/cierre", s->token, std::move(cuerpo)}), n, s->token);
   if (!r) return r;
   auto base = n.base();
   if (auto b = config_guardar(*base, "turno", std::nullopt); !b) return std::unexpected(b.error());

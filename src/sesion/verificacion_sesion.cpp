@@ -16,7 +16,7 @@ Resultado<Json> verificar_sesion(Nucleo& n) {
   if (std::holds_alternative<api::Ok>(r)) return Json("activa");
   if (std::holds_alternative<api::SesionCerrada>(r)) {
     auto base = n.base();
-    limpiar_sesion(*base);
+    limpiar_sesion_de(*base, s->token);
     return Json("cerrada");
   }
   // An error reported by the cloud counts as no network: the heartbeat only asks "still signed in?".

@@ -1,6 +1,7 @@
 // Sign-in, branch choice, verification, sign-out, and the sign-in ended by the cloud.
 #include <gtest/gtest.h>
 
+#include "api/resultado_comando.hpp"
 #include "integration/caja_con_nube.hpp"
 
 namespace tindali {
@@ -302,6 +303,28 @@ TEST_F(Sesion, Un401EnCualquierComandoCierraLaSesionLocal) {
     EXPECT_EQ(r.error(), "SESION_CERRADA") << cmd;
     for (const char* k : {"sesion", "turno", "descorche_activo"}) EXPECT_FALSE(leer(k)) << cmd << " " << k;
   }
+}
+
+TEST_F(Sesion, Un401TardioNoCierraUnIngresoMasNuevo) {
+  guardar("sesion", R"({"api":"a","token":"nuevo"})");
+  guardar("turno", "{}");
+  auto r = resultado_comando(api::SesionCerrada{"x"}, *nucleo, "viejo");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "SESION_CERRADA");
+  EXPECT_TRUE(leer("sesion"));
+  EXPECT_TRUE(leer("turno"));
+  r = resultado_comando(api::SesionCerrada{"x"}, *nucleo, "nuevo");
+  EXPECT_EQ(r.error(), "SESION_CERRADA");
+  EXPECT_FALSE(leer("sesion"));
+  EXPECT_FALSE(leer("turno"));
+}
+
+TEST_F(Sesion, ResultadoComandoPasaLosMensajes) {
+  EXPECT_EQ(resultado_comando(api::Ok{Json{{"a", 1}}}, *nucleo, "").value(), Json({{"a", 1}}));
+  EXPECT_EQ(resultado_comando(api::ErrorApi{"Tal cual", 500}, *nucleo, "").error(), "Tal cual");
+  EXPECT_EQ(resultado_comando(api::ErrorApi{"", 400}, *nucleo, "").error(), "");
+  EXPECT_EQ(resultado_comando(api::SinRed{"Sin conexión con Tindali"}, *nucleo, "").error(),
+            "SIN_RED: Sin conexión con Tindali");
 }
 
 TEST_F(Sesion, SinSesionNoSeEnviaNada) {

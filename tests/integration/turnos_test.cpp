@@ -173,6 +173,24 @@ TEST_F(Turnos, RespuestasRarasNoRompenNada) {
   }
 }
 
+TEST_F(Turnos, UnExitoQueNoEsJsonNoBorraElTurno) {
+  entrar();
+  guardar("turno", R"({"id_turno":8})");
+  for (const char* cuerpo : {"<html>Portal cautivo</html>", "", "[1]"}) {
+    responder("turnomonto/activo", 200, cuerpo, 1);
+    auto r = correr("turno_activo");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ((*r)["turno"], Json({{"id_turno", 8}})) << cuerpo;
+    EXPECT_TRUE((*r)["sin_red"].get<bool>()) << cuerpo;
+    EXPECT_EQ(leer("turno"), R"({"id_turno":8})") << cuerpo;
+  }
+  responder("turnomonto/activo", 204, "", 1);
+  auto r = correr("turno_activo");
+  ASSERT_TRUE(r);
+  EXPECT_TRUE((*r)["turno"].is_null());
+  EXPECT_FALSE(leer("turno"));
+}
+
 TEST_F(Turnos, MientrasEsperaALaNubeLaBaseQuedaLibre) {
   entrar();
   nube::Falla lenta;
