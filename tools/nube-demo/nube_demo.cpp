@@ -23,7 +23,8 @@ std::optional<std::string> token_de(const httplib::Request& req) {
 
 }  // namespace
 
-NubeDemo::NubeDemo(Opciones opciones) : opciones_(std::move(opciones)), estado_(estado_demo()) {
+NubeDemo::NubeDemo(Opciones opciones)
+    : opciones_(std::move(opciones)), estado_(estado_demo()), imagenes_(imagenes_demo()) {
   rutas_sesion(rutas_);
   rutas_turnos(rutas_);
 }
@@ -47,6 +48,19 @@ bool NubeDemo::iniciar() {
   servidor_->Post("/v1/api/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_api(q, r); });
   servidor_->Get("/_demo/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_control(q, r); });
   servidor_->Post("/_demo/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_control(q, r); });
+  // The web application: product photos and branch logos.
+  auto imagen = [this](const httplib::Request& q, httplib::Response& r, bool foto) {
+    std::lock_guard g(mutex_);
+    const auto& mapa = foto ? imagenes_.fotos : imagenes_.logos;
+    auto it = mapa.find(q.matches[1]);
+    if (it == mapa.end()) return responder_json(r, 404, Json{{"message", "No existe la imagen"}});
+    r.set_header("Cache-Control", "max-age=3600");
+    r.set_content(it->second, "image/png");
+  };
+  servidor_->Get("/a/modulo-producto/productos/dom/img/([^/]+)",
+                 [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, true); });
+  servidor_->Get("/a/modulo-empresa/sucursales/dom/img/([^/]+)",
+                 [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, false); });
   if (opciones_.puerto == 0) {
     puerto_ = servidor_->bind_to_any_port("127.0.0.1");
     if (puerto_ <= 0) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "estado_nube.hpp"
+#include "web_demo.hpp"
 
 namespace httplib {
 class Server;
@@ -105,6 +106,13 @@ public:
   std::vector<PeticionRecibida> registro() const;
   void limpiar_registro();
 
+  // The web application's pictures (tests may add or remove some).
+  template <class F>
+  auto con_imagenes(F f) {
+    std::lock_guard g(mutex_);
+    return f(imagenes_);
+  }
+
   // Direct access to the cloud's state (tests arrange and inspect it).
   template <class F>
   auto con_estado(F f) {
@@ -127,6 +135,7 @@ private:
   std::vector<RutaApi> rutas_;
   std::map<std::string, Falla> fallas_;
   std::vector<PeticionRecibida> registro_;
+  ImagenesWeb imagenes_;
 
   std::mutex mutex_espera_;
   std::condition_variable espera_;
