@@ -50,6 +50,39 @@ Json sesion_publica(const Json& sesion) {
   return p;
 }
 
+Json construir_sesion(const std::string& api, const std::string& token, const Json& d, const Json& sucursales_resp,
+                      const Json& empresa_resp) {
+  Json lista = Json::array();
+  if (const Json* s = miembro(sucursales_resp, "sucursales"); s && s->is_array()) lista = *s;
+  if (lista.empty()) {
+    if (const Json* id_suc = miembro(d, "id_sucursal"); id_suc && id_suc->is_number_integer()) {
+      Json unica = Json::object();
+      unica["id"] = *id_suc;
+      unica["nombre"] = "Sucursal principal";
+      lista.push_back(std::move(unica));
+    }
+  }
+
+  std::string nit = texto(empresa_resp, "doc_identidad") ? texto_recortado(empresa_resp, "doc_identidad")
+                                                          : texto_recortado(empresa_resp, "nit");
+  std::string rol;
+  if (const auto* r = texto(sucursales_resp, "rol")) rol = *r;
+  else if (const auto* t = texto(d, "tipo")) rol = *t;
+
+  Json sesion = Json::object();
+  sesion["api"] = api;
+  sesion["token"] = token;
+  sesion["usuario"] = usuario_de(d);
+  sesion["id_empresa"] = copia(d, "id_empresa");
+  sesion["empresa"] = texto_recortado(empresa_resp, "nombre");
+  sesion["empresa_nit"] = std::move(nit);
+  sesion["rol"] = std::move(rol);
+  Json sucursal = lista.size() == 1 ? lista[0] : Json(nullptr);
+  sesion["sucursales"] = std::move(lista);
+  sesion["sucursal"] = std::move(sucursal);
+  return sesion;
+}
+
 Resultado<Json> iniciar_sesion(Nucleo& n, std::string_view identificador, const std::string& clave) {
   const Ajustes& aj = n.ajustes();
   Json cuerpo = Json::object();
@@ -85,34 +118,7 @@ Resultado<Json> iniciar_sesion(Nucleo& n, std::string_view identificador, const 
     if (auto* ok = std::get_if<api::Ok>(&emp); ok && ok->valor.is_object()) empresa_resp = std::move(ok->valor);
   }
 
-  Json lista = Json::array();
-  if (const Json* s = miembro(sucursales_resp, "sucursales"); s && s->is_array()) lista = *s;
-  if (lista.empty()) {
-    if (const Json* id_suc = miembro(d, "id_sucursal"); id_suc && id_suc->is_number_integer()) {
-      Json unica = Json::object();
-      unica["id"] = *id_suc;
-      unica["nombre"] = "Sucursal principal";
-      lista.push_back(std::move(unica));
-    }
-  }
-
-  std::string nit = texto(empresa_resp, "doc_identidad") ? texto_recortado(empresa_resp, "doc_identidad")
-                                                          : texto_recortado(empresa_resp, "nit");
-  std::string rol;
-  if (const auto* r = texto(sucursales_resp, "rol")) rol = *r;
-  else if (const auto* t = texto(d, "tipo")) rol = *t;
-
-  Json sesion = Json::object();
-  sesion["api"] = aj.api_base;
-  sesion["token"] = token;
-  sesion["usuario"] = usuario_de(d);
-  sesion["id_empresa"] = copia(d, "id_empresa");
-  sesion["empresa"] = texto_recortado(empresa_resp, "nombre");
-  sesion["empresa_nit"] = std::move(nit);
-  sesion["rol"] = std::move(rol);
-  Json sucursal = lista.size() == 1 ? lista[0] : Json(nullptr);
-  sesion["sucursales"] = std::move(lista);
-  sesion["sucursal"] = std::move(sucursal);
+  Json sesion = construir_sesion(aj.api_base, token, d, sucursales_resp, empresa_resp);
 
   {
     auto base = n.base();
