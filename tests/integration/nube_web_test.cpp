@@ -36,5 +36,19 @@ TEST(NubeWeb, FotosYLogosSembrados) {
   }
 }
 
+TEST(NubeWeb, ArchivosPublicadosYRetirados) {
+  nube::NubeDemo nube;
+  ASSERT_TRUE(nube.iniciar());
+  Ajustes a;
+  auto pedir = [&] { return llamar_api(a, {nube.web(), "GET", "descargas/pos/latest.json", std::nullopt, std::nullopt}); };
+  ASSERT_TRUE(std::holds_alternative<api::ErrorApi>(pedir()));
+  nube.publicar("/descargas/pos/latest.json", R"({"version":"0.3.6"})", "application/json");
+  auto r = pedir();
+  ASSERT_TRUE(std::holds_alternative<api::Ok>(r));
+  EXPECT_EQ(std::get<api::Ok>(r).valor, Json({{"version", "0.3.6"}}));
+  nube.publicar("/descargas/pos/latest.json", "");
+  EXPECT_TRUE(std::holds_alternative<api::ErrorApi>(pedir()));
+}
+
 }  // namespace
 }  // namespace tindali

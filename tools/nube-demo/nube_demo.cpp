@@ -61,6 +61,13 @@ bool NubeDemo::iniciar() {
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, true); });
   servidor_->Get("/a/modulo-empresa/sucursales/dom/img/([^/]+)",
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, false); });
+  // Published files, last: every path the routes above do not take.
+  servidor_->Get("/(.*)", [this](const httplib::Request& q, httplib::Response& r) {
+    std::lock_guard g(mutex_);
+    auto it = archivos_.find(q.path);
+    if (it == archivos_.end()) return responder_json(r, 404, Json{{"message", "No encontrado"}});
+    r.set_content(it->second.first, it->second.second);
+  });
   if (opciones_.puerto == 0) {
     puerto_ = servidor_->bind_to_any_port("127.0.0.1");
     if (puerto_ <= 0) return false;
@@ -92,6 +99,12 @@ bool NubeDemo::esperar(std::chrono::milliseconds demora) {
 void NubeDemo::fallar(const std::string& ruta, Falla falla) {
   std::lock_guard g(mutex_);
   fallas_[ruta] = std::move(falla);
+}
+
+void NubeDemo::publicar(const std::string& ruta, std::string contenido, std::string tipo) {
+  std::lock_guard g(mutex_);
+  if (contenido.empty()) archivos_.erase(ruta);
+  else archivos_[ruta] = {std::move(contenido), std::move(tipo)};
 }
 
 void NubeDemo::quitar_fallas() {
@@ -188,6 +201,12 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
     if (cuerpo.contains("cortar") && cuerpo["cortar"].is_boolean()) f.cortar = cuerpo["cortar"].get<bool>();
     if (cuerpo.contains("veces") && cuerpo["veces"].is_number_integer()) f.veces = cuerpo["veces"].get<int>();
     fallar(cuerpo["ruta"].get<std::string>(), std::move(f));
+    return responder_json(res, 200, Json{{"ok", true}});
+  }
+  if (req.method == "POST" && que == "archivo" && cuerpo.is_object() && cuerpo.contains("ruta") &&
+      cuerpo["ruta"].is_string() && cuerpo.value("ruta", "").starts_with("/")) {
+    publicar(cuerpo["ruta"].get<std::string>(), cuerpo.value("contenido", ""),
+             cuerpo.value("tipo", "application/octet-stream"));
     return responder_json(res, 200, Json{{"ok", true}});
   }
   if (req.method == "POST" && que == "sin-fallas") {

@@ -106,6 +106,10 @@ public:
   std::vector<PeticionRecibida> registro() const;
   void limpiar_registro();
 
+  // Any other file of the web application (for instance an update manifest and its installer):
+  // served at `ruta` (starting with "/") until withdrawn with an empty `contenido`.
+  void publicar(const std::string& ruta, std::string contenido, std::string tipo = "application/octet-stream");
+
   // The web application's pictures (tests may add or remove some).
   template <class F>
   auto con_imagenes(F f) {
@@ -136,6 +140,7 @@ private:
   std::map<std::string, Falla> fallas_;
   std::vector<PeticionRecibida> registro_;
   ImagenesWeb imagenes_;
+  std::map<std::string, std::pair<std::string, std::string>> archivos_;  // path -> (content, type)
 
   std::mutex mutex_espera_;
   std::condition_variable espera_;
