@@ -1,5 +1,12 @@
 // The cloud client: address, headers, bodies, the four outcomes, the error-message rule and time-outs.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 #include "api/llamar_api.hpp"
 #include "integration/caja_con_nube.hpp"
@@ -18,6 +25,65 @@ protected:
 };
 
 std::string profundo(int niveles) { return std::string(niveles, '[') + std::string(niveles, ']'); }
+
+// A one-request server on loopback that keeps the raw request bytes (headers exactly as sent).
+class ServidorCrudo {
+public:
+  ServidorCrudo() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in dir{};
+    dir.sin_family = AF_INET;
+    dir.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t largo = sizeof dir;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&dir), largo);
+    ::listen(fd_, 1);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&dir), &largo);
+    puerto_ = ntohs(dir.sin_port);
+    hilo_ = std::thread([this] {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 10'000) <= 0) return;  // bounded: never waits past ten seconds
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      timeval t{5, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+      char buf[4096];
+      while (peticion_.find("\r\n\r\n") == std::string::npos) {
+        const auto n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        peticion_.append(buf, static_cast<std::size_t>(n));
+      }
+      const char respuesta[] = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+      (void)::send(c, respuesta, sizeof respuesta - 1, MSG_NOSIGNAL);
+      ::close(c);
+    });
+  }
+  ~ServidorCrudo() {
+    if (hilo_.joinable()) hilo_.join();
+    ::close(fd_);
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(puerto_) + "/v1/api"; }
+  std::string peticion() {
+    if (hilo_.joinable()) hilo_.join();
+    return peticion_;
+  }
+
+private:
+  int fd_ = -1;
+  int puerto_ = 0;
+  std::thread hilo_;
+  std::string peticion_;
+};
+
+TEST(LlamarApiCrudo, TokenVacioSeEnviaComoBearerSolo) {
+  ServidorCrudo s;
+  Ajustes a;
+  auto r = llamar_api(a, {s.base() + "/", "GET", "/auth/verify", "", std::nullopt});
+  ASSERT_TRUE(std::holds_alternative<api::Ok>(r));
+  const std::string p = s.peticion();
+  EXPECT_TRUE(p.starts_with("GET /v1/api/auth/verify HTTP/1.1\r\n")) << p;
+  EXPECT_NE(p.find("\r\nAuthorization: Bearer \r\n"), std::string::npos) << p;
+  EXPECT_NE(p.find("\r\nUser-Agent: TindaliPOS-Mostrador/0.3.5\r\n"), std::string::npos) << p;
+}
 
 TEST_F(LlamarApi, UneBaseYRutaConUnaSolaBarra) {
   for (const char* fin_base : {"", "/", "///"}) {
