@@ -1,5 +1,5 @@
 // nube-demo: the simulated cloud on loopback.
-//   nube-demo --puerto N [--https CERT KEY]
+//   nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]
 // When ready it prints "api=<base>/v1/api" and "web=<base>/" and serves until interrupted.
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
   tindali::nube::NubeDemo::Opciones op;
   bool con_puerto = false;
+  std::string actualizacion;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--puerto" && i + 1 < argc) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
         break;
       }
       con_puerto = op.puerto >= 0 && op.puerto <= 65535;
+    } else if (a == "--actualizacion" && i + 1 < argc) {
+      actualizacion = argv[++i];
     } else if (a == "--https" && i + 2 < argc) {
       op.cert = argv[++i];
       op.key = argv[++i];
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!con_puerto) {
-    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY]\n";
+    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]\n";
     return 2;
   }
 
@@ -44,6 +47,10 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &senales, nullptr);
 
   tindali::nube::NubeDemo nube(op);
+  if (!actualizacion.empty() && !nube.preparar_actualizacion(actualizacion)) {
+    std::cerr << "nube-demo: la carpeta de actualización no tiene version, instalador y firma: " << actualizacion << '\n';
+    return 1;
+  }
   if (!nube.iniciar()) {
     std::cerr << "nube-demo: no se pudo escuchar en 127.0.0.1:" << op.puerto << '\n';
     return 1;

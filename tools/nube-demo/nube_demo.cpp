@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace tindali::nube {
 namespace {
 
@@ -61,6 +64,23 @@ bool NubeDemo::iniciar() {
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, true); });
   servidor_->Get("/a/modulo-empresa/sucursales/dom/img/([^/]+)",
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, false); });
+  // The update manifest, built per request: the installer's address depends on the port.
+  servidor_->Get("/descargas/pos/latest.json", [this](const httplib::Request&, httplib::Response& r) {
+    std::lock_guard g(mutex_);
+    if (!actualizacion_) return responder_json(r, 404, Json{{"message", "Sin actualizaciones publicadas"}});
+    if (!oferta_activa_) return responder_json(r, 200, Json{{"version", "0.3.5"}, {"notas", nullptr}, {"plataformas", Json::object()}});
+    Json m = {{"version", actualizacion_->version},
+              {"notas", actualizacion_->notas},
+              {"plataformas",
+               {{"linux-x86_64",
+                 {{"url", web() + "descargas/pos/tindali-pos-instalador"}, {"firma", actualizacion_->firma}}}}}};
+    responder_json(r, 200, m);
+  });
+  servidor_->Get("/descargas/pos/tindali-pos-instalador", [this](const httplib::Request&, httplib::Response& r) {
+    std::lock_guard g(mutex_);
+    if (!actualizacion_) return responder_json(r, 404, Json{{"message", "No encontrado"}});
+    r.set_content(actualizacion_->instalador, "application/octet-stream");
+  });
   // Published files, last: every path the routes above do not take.
   servidor_->Get("/(.*)", [this](const httplib::Request& q, httplib::Response& r) {
     std::lock_guard g(mutex_);
@@ -105,6 +125,31 @@ void NubeDemo::publicar(const std::string& ruta, std::string contenido, std::str
   std::lock_guard g(mutex_);
   if (contenido.empty()) archivos_.erase(ruta);
   else archivos_[ruta] = {std::move(contenido), std::move(tipo)};
+}
+
+bool NubeDemo::preparar_actualizacion(const std::filesystem::path& carpeta) {
+  auto leer = [&](const char* nombre, std::string& destino) {
+    std::ifstream f(carpeta / nombre, std::ios::binary);
+    if (!f) return false;
+    destino.assign(std::istreambuf_iterator<char>(f), {});
+    return true;
+  };
+  Actualizacion a;
+  if (!leer("version", a.version) || !leer("tindali-pos-instalador", a.instalador) ||
+      !leer("tindali-pos-instalador.minisig", a.firma))
+    return false;
+  leer("notas", a.notas);
+  for (auto* t : {&a.version, &a.notas})
+    while (!t->empty() && (t->back() == '\n' || t->back() == '\r' || t->back() == ' ')) t->pop_back();
+  if (a.version.empty()) return false;
+  std::lock_guard g(mutex_);
+  actualizacion_ = std::move(a);
+  return true;
+}
+
+void NubeDemo::ofrecer_actualizacion(bool si) {
+  std::lock_guard g(mutex_);
+  oferta_activa_ = si;
 }
 
 void NubeDemo::quitar_fallas() {
@@ -207,6 +252,11 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
       cuerpo["ruta"].is_string() && cuerpo.value("ruta", "").starts_with("/")) {
     publicar(cuerpo["ruta"].get<std::string>(), cuerpo.value("contenido", ""),
              cuerpo.value("tipo", "application/octet-stream"));
+    return responder_json(res, 200, Json{{"ok", true}});
+  }
+  if (req.method == "POST" && que == "oferta" && cuerpo.is_object() && cuerpo.contains("activa") &&
+      cuerpo["activa"].is_boolean()) {
+    ofrecer_actualizacion(cuerpo["activa"].get<bool>());
     return responder_json(res, 200, Json{{"ok", true}});
   }
   if (req.method == "POST" && que == "sin-fallas") {

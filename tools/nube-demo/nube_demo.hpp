@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -110,6 +111,12 @@ public:
   // served at `ruta` (starting with "/") until withdrawn with an empty `contenido`.
   void publicar(const std::string& ruta, std::string contenido, std::string tipo = "application/octet-stream");
 
+  // The update offer: the manifest /descargas/pos/latest.json announces the version in `carpeta`
+  // (files "version", "notas", "tindali-pos-instalador" and its ".minisig", made by
+  // preparar-actualizacion.sh) while the offer is on, and the running version 0.3.5 while it is off.
+  bool preparar_actualizacion(const std::filesystem::path& carpeta);
+  void ofrecer_actualizacion(bool si);
+
   // The web application's pictures (tests may add or remove some).
   template <class F>
   auto con_imagenes(F f) {
@@ -141,6 +148,11 @@ private:
   std::vector<PeticionRecibida> registro_;
   ImagenesWeb imagenes_;
   std::map<std::string, std::pair<std::string, std::string>> archivos_;  // path -> (content, type)
+  struct Actualizacion {
+    std::string version, notas, instalador, firma;
+  };
+  std::optional<Actualizacion> actualizacion_;
+  bool oferta_activa_ = true;
 
   std::mutex mutex_espera_;
   std::condition_variable espera_;
