@@ -26,9 +26,10 @@ export function soloDigitos(texto) {
 }
 
 // Lo que muestra un campo de dinero tras cada tecla: sus cifras agrupadas, o nada.
+// Con BigInt un número muy largo (un código pegado por error) no cambia sus últimas cifras.
 export function digitosAgrupados(texto) {
   const digitos = String(texto ?? '').replace(/\D/g, '');
-  return digitos === '' ? '' : ENTERO.format(Number(digitos));
+  return digitos === '' ? '' : ENTERO.format(BigInt(digitos));
 }
 
 // Reescribe el campo en cada tecla y deja el cursor tras la misma cifra contando desde la derecha,

@@ -21,7 +21,7 @@ test('soloDigitos lee un campo de dinero', () => {
 });
 
 test('digitosAgrupados es lo que muestra el campo de dinero tras cada tecla', () => {
-  tabla(digitosAgrupados, [['1234', '1.234'], ['1.2345', '12.345'], ['$ 1000000', '1.000.000'], ['0', '0'], ['', ''], ['$', '']]);
+  tabla(digitosAgrupados, [['1234', '1.234'], ['1.2345', '12.345'], ['$ 1000000', '1.000.000'], ['007', '7'], ['12345678901234567891', '12.345.678.901.234.567.891'], ['0', '0'], ['', ''], ['$', '']]);
 });
 
 test('leerCantidad: coma decimal con puntos de miles, o punto decimal', () => {
