@@ -17,9 +17,9 @@
 #include "db/config.hpp"
 #include "db/guardar_venta.hpp"
 #include "lib/dinero.hpp"
-#include "tienda_prueba.hpp"
+#include "caja_prueba.hpp"
 
-namespace tindali::prueba {
+namespace tindali::pruebas {
 namespace {
 
 constexpr int kProductos = 20;
@@ -44,7 +44,7 @@ void preparar_tienda(const CarpetaTemporal& carpeta) {
 // remark so that the parent can tell a whole sale from a torn one.
 [[noreturn]] void vender_hasta_morir(const CarpetaTemporal& carpeta, std::uint32_t semilla) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  auto n = iniciar_nucleo(carpeta.ajustes());
+  auto n = iniciar_nucleo(ajustes_en(carpeta.ruta()));
   if (!n) ::_exit(3);
   std::mt19937 azar(semilla);
   const double cantidades[] = {1, 2, 3, 0.5, 1.5};
@@ -155,4 +155,4 @@ TEST(GuardarVentaChoque, MatarElProcesoNuncaDejaVentasAMedias) {
 }
 
 }  // namespace
-}  // namespace tindali::prueba
+}  // namespace tindali::pruebas

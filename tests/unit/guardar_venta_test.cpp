@@ -4,9 +4,9 @@
 #include <regex>
 
 #include "db/config.hpp"
-#include "tienda_prueba.hpp"
+#include "caja_prueba.hpp"
 
-namespace tindali::prueba {
+namespace tindali::pruebas {
 namespace {
 
 // A small catalogue: loose goods, corkage bottles and package lists.
@@ -38,7 +38,7 @@ Json venta(Json items, Json pagos, Json datos = Json::object()) {
   return {{"items", std::move(items)}, {"pagos", std::move(pagos)}, {"datos", std::move(datos)}};
 }
 
-class GuardarVenta : public TiendaPrueba {
+class GuardarVenta : public CajaPrueba {
 protected:
   void SetUp() override { abrir_con_catalogo(); }
   void abrir_con_catalogo() {
@@ -404,4 +404,4 @@ TEST_F(GuardarVenta, FallarAlAnotarTiemposNoDeshaceLaVenta) {
 }
 
 }  // namespace
-}  // namespace tindali::prueba
+}  // namespace tindali::pruebas

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "tienda_prueba.hpp"
+#include "caja_prueba.hpp"
 
-namespace tindali::prueba {
+namespace tindali::pruebas {
 namespace {
 
-class TiemposVenta : public TiendaPrueba {};
+class TiemposVenta : public CajaPrueba {};
 
 // The test clock says 2026-03-01 in Colombia (already 2026-03-02 in UTC).
 TEST_F(TiemposVenta, PromediosSoloDeHoyYSoloVentasCronometradas) {
@@ -71,4 +71,4 @@ TEST_F(TiemposVenta, PendientesCuentaTodaLaCola) {
 }
 
 }  // namespace
-}  // namespace tindali::prueba
+}  // namespace tindali::pruebas

@@ -4,18 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
+#include "comun/tienda_prueba.hpp"
 #include "db/config.hpp"
 #include "lib/comandos.hpp"
 #include "lib/despachador.hpp"
 #include "lib/nucleo.hpp"
 
-namespace tindali::prueba {
+namespace tindali::pruebas {
 
 // UTC fixed by the test; the monotonic clock advances `paso_ms` on every reading, so a save
 // that reads it twice takes exactly `paso_ms`.
@@ -38,38 +36,10 @@ inline std::chrono::system_clock::time_point instante_prueba() {
   return sys_days{year{2026} / 3 / 2} + hours(4) + minutes(30);
 }
 
-class CarpetaTemporal {
-public:
-  CarpetaTemporal() {
-    std::string plantilla = (std::filesystem::temp_directory_path() / "tindali-ventas-XXXXXX").string();
-    if (!::mkdtemp(plantilla.data())) std::abort();
-    ruta_ = plantilla;
-    std::ofstream(ruta_ / "machine-id") << "0123456789abcdef0123456789abcdef\n";
-  }
-  ~CarpetaTemporal() {
-    std::error_code e;
-    std::filesystem::remove_all(ruta_, e);
-  }
-  CarpetaTemporal(const CarpetaTemporal&) = delete;
-  CarpetaTemporal& operator=(const CarpetaTemporal&) = delete;
-  const std::filesystem::path& ruta() const { return ruta_; }
-
-  Ajustes ajustes() const {
-    Ajustes a;
-    a.carpeta_datos = ruta_ / "datos";
-    a.carpeta_secreto = ruta_ / "secreto";
-    a.archivo_id_maquina = ruta_ / "machine-id";
-    return a;
-  }
-
-private:
-  std::filesystem::path ruta_;
-};
-
 inline std::shared_ptr<Nucleo> abrir_tienda(const CarpetaTemporal& carpeta, std::shared_ptr<Reloj> reloj) {
   Plataforma p;
   p.reloj = std::move(reloj);
-  auto n = iniciar_nucleo(carpeta.ajustes(), std::move(p));
+  auto n = iniciar_nucleo(ajustes_en(carpeta.ruta()), std::move(p));
   if (!n) {
     ADD_FAILURE() << n.error();
     return nullptr;
@@ -102,7 +72,7 @@ inline std::string texto(Base& b, const std::string& consulta) {
   return s->nulo(0) ? "NULL" : std::string(s->texto(0));
 }
 
-class TiendaPrueba : public ::testing::Test {
+class CajaPrueba : public ::testing::Test {
 protected:
   void SetUp() override { abrir(); }
 
@@ -142,4 +112,4 @@ public:
   std::unique_ptr<Despachador> despachador_;
 };
 
-}  // namespace tindali::prueba
+}  // namespace tindali::pruebas
