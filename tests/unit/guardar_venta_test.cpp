@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
+#include <limits>
 #include <regex>
 
 #include "db/config.hpp"
@@ -401,6 +404,20 @@ TEST_F(GuardarVenta, FallarAlAnotarTiemposNoDeshaceLaVenta) {
   auto b = nucleo_->base();
   EXPECT_EQ(texto(*b, "SELECT ifnull(ms_venta, 'N') || ':' || ifnull(ms_guardar, 'N') FROM venta"), "N:N");
   EXPECT_EQ(entero(*b, "SELECT COUNT(*) FROM cola_sync"), 1);
+}
+
+// Totals beyond 64 bits stop at the limit instead of wrapping into a negative or small amount.
+TEST_F(GuardarVenta, TotalesEnormesSeDetienenEnElLimite) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  const Json enorme = item(1, 1, {{"precio", 9'000'000'000'000'000'000}});
+  auto r = invocar("guardar_venta", venta({enorme, enorme}, {pago(5'000'000'000'000'000'000), pago(5'000'000'000'000'000'000)}));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["total"], kMax);
+  EXPECT_EQ((*r)["cambio"], 0);
+  // Short by far, the missing amount is still a true one.
+  r = invocar("guardar_venta", venta({enorme, enorme}, {pago(1)}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), fmt::format("Faltan ${} por pagar", kMax - 1));
 }
 
 }  // namespace
