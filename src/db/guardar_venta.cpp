@@ -224,9 +224,9 @@ Resultado<VentaGuardada> guardar_venta(Base& base, const Reloj& reloj, Azar& aza
           .enlazar(4, item.cantidad)
           .enlazar(5, l.precio)
           .enlazar(6, l.total)
+          .enlazar(11, l.tarifa_descorche >= 1 ? item.descorche : 0.0)
           .enlazar(12, l.tarifa_descorche)
-          .enlazar(13, item.origen_precio)
-          .enlazar(11, l.tarifa_descorche >= 1 ? item.descorche : 0.0);
+          .enlazar(13, item.origen_precio);
       if (l.de_lista) {
         s->enlazar(7, item.id_lista)
             .enlazar(8, l.cantidad_lista)
