@@ -30,9 +30,16 @@ struct Tienda {
   std::unique_ptr<Despachador> despachador;
 };
 
+std::map<int, std::unique_ptr<Tienda>>& tiendas() {
+  static std::map<int, std::unique_ptr<Tienda>> t;
+  return t;
+}
+
+// Closed before main returns: at exit, OpenSSL's own clean-up would run before these connections close.
+void cerrar_tiendas() { tiendas().clear(); }
+
 Tienda& tienda(int previas) {
-  static std::map<int, std::unique_ptr<Tienda>> tiendas;
-  auto& t = tiendas[previas];
+  auto& t = tiendas()[previas];
   if (t) return *t;
   t = std::make_unique<Tienda>();
   Ajustes a = ajustes_de_fabrica();
@@ -292,5 +299,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   tindali::bench::resumen();
+  tindali::bench::cerrar_tiendas();
   return 0;
 }
