@@ -109,6 +109,12 @@ double mediana_us(std::vector<double>& t) {
 void anotar(benchmark::State& estado, const std::string& nombre, std::vector<double>& tiempos) {
   const double m = mediana_us(tiempos);
   estado.counters["mediana_us"] = m;
+  if (!tiempos.empty()) {
+    // The slow tail is where the write-ahead log is copied back into the database file.
+    std::sort(tiempos.begin(), tiempos.end());
+    estado.counters["p99_us"] = tiempos[tiempos.size() * 99 / 100];
+    estado.counters["max_us"] = tiempos.back();
+  }
   estado.counters["por_s"] = benchmark::Counter(static_cast<double>(estado.iterations()), benchmark::Counter::kIsRate);
   medianas()[nombre] = m;
 }
