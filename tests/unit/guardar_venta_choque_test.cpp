@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kProductos = 20;
 constexpr double kExistenciaInicial = 1000;
-constexpr int kMuertesBuscadas = 300;
+constexpr int kMuertesBuscadas = 500;
 constexpr auto kPresupuesto = std::chrono::seconds(45);
 
 void preparar_tienda(const CarpetaTemporal& carpeta) {
@@ -42,10 +42,12 @@ void preparar_tienda(const CarpetaTemporal& carpeta) {
 
 // The child: saves varied sales until killed. Each sale's lines and payments are counted in its
 // remark so that the parent can tell a whole sale from a torn one.
-[[noreturn]] void vender_hasta_morir(const CarpetaTemporal& carpeta, std::uint32_t semilla) {
+[[noreturn]] void vender_hasta_morir(const CarpetaTemporal& carpeta, std::uint32_t semilla, int listo) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   auto n = iniciar_nucleo(ajustes_en(carpeta.ruta()));
   if (!n) ::_exit(3);
+  const char uno = 1;
+  if (::write(listo, &uno, 1) != 1) ::_exit(5);
   std::mt19937 azar(semilla);
   const double cantidades[] = {1, 2, 3, 0.5, 1.5};
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -127,11 +129,25 @@ TEST(GuardarVentaChoque, MatarElProcesoNuncaDejaVentasAMedias) {
   int muertes = 0, terminados_solos = 0;
   std::int64_t ventas = 0;
   while (muertes < kMuertesBuscadas && std::chrono::steady_clock::now() < fin) {
+    int tubo[2];
+    ASSERT_EQ(::pipe(tubo), 0);
     const pid_t hijo = ::fork();
     ASSERT_NE(hijo, -1);
-    if (hijo == 0) vender_hasta_morir(carpeta, static_cast<std::uint32_t>(azar()));
-    // From the child's first instruction to well into its sales.
-    std::this_thread::sleep_for(std::chrono::microseconds(azar() % 60'000));
+    if (hijo == 0) {
+      ::close(tubo[0]);
+      vender_hasta_morir(carpeta, static_cast<std::uint32_t>(azar()), tubo[1]);
+    }
+    ::close(tubo[1]);
+    if (azar() % 4 == 0) {
+      // Anywhere, opening and recovering the store included.
+      std::this_thread::sleep_for(std::chrono::microseconds(azar() % 40'000));
+    } else {
+      // Mostly while it saves: once the store is open, a few sales in.
+      char c;
+      (void)::read(tubo[0], &c, 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(azar() % 15'000));
+    }
+    ::close(tubo[0]);
     ::kill(hijo, SIGKILL);
     int estado = 0;
     ASSERT_EQ(::waitpid(hijo, &estado, 0), hijo);
@@ -151,7 +167,7 @@ TEST(GuardarVentaChoque, MatarElProcesoNuncaDejaVentasAMedias) {
   RecordProperty("ventas", static_cast<int>(ventas));
   EXPECT_GE(muertes, 50);
   // The kills must have hit a process that was saving, not only one starting up.
-  EXPECT_GT(ventas, muertes);
+  EXPECT_GT(ventas, muertes / 4);
 }
 
 }  // namespace
