@@ -53,23 +53,35 @@ inline void sql(Base& b, const std::string& texto) {
   ASSERT_TRUE(r) << texto << ": " << r.error();
 }
 
-// The first column of the first row as an integer, or as text.
-inline std::int64_t entero(Base& b, const std::string& consulta) {
+// The first column of the first row as an integer, or as text ("NULL" for null); `p` are bound
+// to ?1, ?2, ... in order.
+template <class... P>
+Sentencia consulta_con(Base& b, const std::string& consulta, const P&... p) {
   auto s = b.preparar(consulta);
-  EXPECT_TRUE(s) << consulta;
-  if (!s) return -1;
-  auto f = s->paso();
-  EXPECT_TRUE(f && *f) << consulta;
-  return f && *f ? s->entero(0) : -1;
+  EXPECT_TRUE(s) << consulta << ": " << (s ? "" : s.error());
+  if (!s) return {};
+  int i = 0;
+  (s->enlazar(++i, p), ...);
+  return std::move(*s);
 }
-inline std::string texto(Base& b, const std::string& consulta) {
-  auto s = b.preparar(consulta);
-  EXPECT_TRUE(s) << consulta;
-  if (!s) return "?";
-  auto f = s->paso();
+
+template <class... P>
+std::int64_t entero(Base& b, const std::string& consulta, const P&... p) {
+  auto s = consulta_con(b, consulta, p...);
+  if (!s.crudo()) return -1;
+  auto f = s.paso();
+  EXPECT_TRUE(f && *f) << consulta;
+  return f && *f ? s.entero(0) : -1;
+}
+
+template <class... P>
+std::string texto(Base& b, const std::string& consulta, const P&... p) {
+  auto s = consulta_con(b, consulta, p...);
+  if (!s.crudo()) return "?";
+  auto f = s.paso();
   EXPECT_TRUE(f && *f) << consulta;
   if (!(f && *f)) return "?";
-  return s->nulo(0) ? "NULL" : std::string(s->texto(0));
+  return s.nulo(0) ? "NULL" : std::string(s.texto(0));
 }
 
 class CajaPrueba : public ::testing::Test {

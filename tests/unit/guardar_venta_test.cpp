@@ -51,7 +51,6 @@ protected:
   }
 
 public:
-
   // Everything a sale could touch; equal before and after means nothing was written.
   std::string huella() {
     auto b = nucleo_->base();
@@ -70,14 +69,14 @@ public:
     ASSERT_TRUE(config_guardar_json(*b, clave, Json::parse(valor)));
   }
 
-  // Saves and answers the stored rows of the line at position `n` of that sale.
+  // The stored columns of the line at position `n` of that sale, joined by "|".
   std::string linea(const std::string& uuid, int n = 0) {
     auto b = nucleo_->base();
     return texto(*b, "SELECT nombre || '|' || cantidad || '|' || precio || '|' || total || '|' || "
                      "ifnull(id_lista, 'N') || '|' || ifnull(cantidad_lista, 'N') || '|' || ifnull(modo_lista, 'N') "
                      "|| '|' || ifnull(precio_lista, 'N') || '|' || descorche_cant || '|' || descorche_tarifa || '|' "
-                     "|| ifnull(origen_precio, 'N') FROM venta_item WHERE uuid_venta = '" +
-                         uuid + "' ORDER BY rowid LIMIT 1 OFFSET " + std::to_string(n));
+                     "|| ifnull(origen_precio, 'N') FROM venta_item WHERE uuid_venta = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+                 uuid, n);
   }
 };
 
@@ -260,7 +259,7 @@ TEST_F(GuardarVenta, GuardaLaVentaCompletaYResponde) {
             uuid + "|1|2026-03-01T23:30:00-05:00|11000|CERRADA|PENDIENTE|41|3|T-77|9500|CONTADO|12|POS_ELECTRONICO|500|"
                    "mesa 4|8|2026-03-01|31000|7|0");
   EXPECT_EQ(texto(*b, "SELECT group_concat(forma || ':' || valor || ':' || id_monedero, ',') FROM "
-                      "(SELECT * FROM venta_pago WHERE uuid_venta = '" + uuid + "' ORDER BY rowid)"),
+                      "(SELECT * FROM venta_pago WHERE uuid_venta = ?1 ORDER BY rowid)", uuid),
             "EFECTIVO:0:2,EFECTIVO:20000:2,TRANSFERENCIA:500:2");
   EXPECT_EQ(texto(*b, "SELECT entidad || '|' || uuid || '|' || intentos || '|' || ifnull(ultimo_error, 'N') || '|' || "
                       "creado FROM cola_sync"),
@@ -296,7 +295,7 @@ TEST_F(GuardarVenta, PedirBaseConTurnoGuardadoVende) {
     auto r = invocar("guardar_venta", venta({item(1, 1)}, {pago(3000)}));
     ASSERT_TRUE(r) << r.error();
     auto b = nucleo_->base();
-    EXPECT_EQ(texto(*b, "SELECT id_turno FROM venta WHERE uuid = '" + (*r)["uuid"].get<std::string>() + "'"), c.id_turno);
+    EXPECT_EQ(texto(*b, "SELECT id_turno FROM venta WHERE uuid = ?1", (*r)["uuid"].get<std::string>()), c.id_turno);
   }
 }
 
@@ -347,11 +346,12 @@ TEST_F(GuardarVenta, NumerosConsecutivosYColaEnOrden) {
     EXPECT_EQ(texto(*b, "SELECT group_concat(uuid, ',') FROM (SELECT uuid FROM cola_sync ORDER BY id)"),
               uuids[0] + "," + uuids[1] + "," + uuids[2]);
     // After a gap the next number is still the largest + 1, not the count + 1.
-    sql(*b, "UPDATE venta SET consecutivo = 41 WHERE uuid = '" + uuids[1] + "'");
+    auto s = b->preparar("UPDATE venta SET consecutivo = 41 WHERE uuid = ?1");
+    ASSERT_TRUE(s && s->enlazar(1, uuids[1]).ejecutar());
   }
   vender();
   auto b = nucleo_->base();
-  EXPECT_EQ(entero(*b, "SELECT consecutivo FROM venta WHERE uuid = '" + uuids[3] + "'"), 42);
+  EXPECT_EQ(entero(*b, "SELECT consecutivo FROM venta WHERE uuid = ?1", uuids[3]), 42);
 }
 
 TEST_F(GuardarVenta, ExistenciaPuedeQuedarNegativaYVentasCuentaUnidadesRedondeadas) {
