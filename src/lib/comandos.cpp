@@ -6,41 +6,11 @@
 #include "db/guardar_venta.hpp"
 #include "db/pendientes_sync.hpp"
 #include "db/tiempos_venta.hpp"
+#include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 
 namespace tindali {
 namespace {
-
-using Preparado = std::expected<Tarea, std::string>;
-
-// Turns any handler result (Json, an integer, a Resultado of either) into the bridge's answer.
-template <class T>
-Respuesta a_respuesta(T&& v) {
-  if constexpr (requires { v.has_value(); v.error(); }) {
-    if (!v) return std::unexpected(std::move(v.error()));
-    return Json(std::move(*v));
-  } else {
-    return Json(std::forward<T>(v));
-  }
-}
-
-// A handler that holds the store's lock for its whole run.
-template <class F>
-Tarea con_base(F f) {
-  return [f = std::move(f)](Nucleo& n) mutable -> Respuesta {
-    auto base = n.base();
-    return a_respuesta(f(*base));
-  };
-}
-
-// A handler that also needs the core's clock or secure random; the lock is held for its whole run.
-template <class F>
-Tarea con_nucleo(F f) {
-  return [f = std::move(f)](Nucleo& n) mutable -> Respuesta {
-    auto base = n.base();
-    return a_respuesta(f(*base, n));
-  };
-}
 
 Preparado buscar_productos_cmd(const Argumentos& a) {
   auto q = a.texto("q");
