@@ -13,8 +13,7 @@ namespace {
 bool es_digito(char c) { return c >= '0' && c <= '9'; }
 
 // from_chars reports overflow and underflow alike; the decimal magnitude of the text tells them apart.
-double fuera_de_rango(std::string_view entera, std::string_view fraccion, std::string_view exponente,
-                      bool negativo) {
+double fuera_de_rango(std::string_view entera, std::string_view fraccion, std::string_view exponente, bool negativo) {
   long long magnitud = 0;
   const auto primera = entera.find_first_not_of('0');
   if (primera != std::string_view::npos) {

@@ -1,6 +1,8 @@
 #include "sesion/conversion_lista_tercero.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <string_view>
 
@@ -60,15 +62,16 @@ Json reglas_lista_tercero(const Json& detalle, const TerceroListaPrecio& fila) {
         g_tipo = tipo;
         continue;
       }
-      Mapa* destino = nullptr;
-      const char* clave = nullptr;
-      if (*alcance == "PRODUCTO") destino = &p, clave = "id_producto";
-      else if (*alcance == "CATEGORIA") destino = &c, clave = "id_categoria";
-      else if (*alcance == "MARCA") destino = &m, clave = "id_marca";
-      else continue;
-      const auto k = lectura::entero(miembro(regla, clave));
+      const struct {
+        const char* alcance;
+        const char* clave;
+        Mapa* mapa;
+      } ambitos[] = {{"PRODUCTO", "id_producto", &p}, {"CATEGORIA", "id_categoria", &c}, {"MARCA", "id_marca", &m}};
+      const auto* ambito = std::ranges::find_if(ambitos, [&](const auto& a) { return *alcance == a.alcance; });
+      if (ambito == std::end(ambitos)) continue;
+      const auto k = lectura::entero(miembro(regla, ambito->clave));
       if (!k) continue;
-      destino->poner(std::to_string(*k), pct, id_regla, tipo);
+      ambito->mapa->poner(std::to_string(*k), pct, id_regla, tipo);
     }
   }
 

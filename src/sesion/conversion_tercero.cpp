@@ -8,10 +8,18 @@ namespace tindali {
 
 std::optional<std::string_view> nombre_tipo_documento(std::int64_t id) {
   static constexpr std::array<std::string_view, 11> nombres = {
-      "Registro civil",        "Tarjeta de identidad",  "Cédula de ciudadanía",
-      "Tarjeta de extranjería", "Cédula de extranjería", "NIT",
-      "Pasaporte",             "Documento de identificación extranjero",
-      "PEP",                   "NIT de otro país",      "NUIP"};
+      "Registro civil",
+      "Tarjeta de identidad",
+      "Cédula de ciudadanía",
+      "Tarjeta de extranjería",
+      "Cédula de extranjería",
+      "NIT",
+      "Pasaporte",
+      "Documento de identificación extranjero",
+      "PEP",
+      "NIT de otro país",
+      "NUIP",
+  };
   if (id < 1 || id > static_cast<std::int64_t>(nombres.size())) return std::nullopt;
   return nombres[static_cast<std::size_t>(id - 1)];
 }

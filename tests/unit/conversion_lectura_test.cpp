@@ -1,10 +1,10 @@
 // Reading rules for members of the cloud's records.
+#include "sesion/conversion_lectura.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "sesion/conversion_lectura.hpp"
 
 namespace tindali {
 namespace {

@@ -1,7 +1,7 @@
 // Customer price lists: the row and its rules record.
-#include <gtest/gtest.h>
-
 #include "sesion/conversion_lista_tercero.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tindali {
 namespace {
@@ -24,8 +24,8 @@ TEST(ConversionListaTercero, Fila) {
       {R"({"id":1,"nombre":7,"version":2.0,"redondeo":5,"base_calculo":null,"permitir_bajo_costo":false,
            "fecha_inicio":20250115,"fecha_fin":"20250115"})",
        "Lista de precio", 1, "NINGUNO", "DESCUENTO_VENTA", "NO", std::nullopt, std::nullopt},
-      {R"({"id":1,"redondeo":"X_N_100","fecha_inicio":"ñññññññññññ","fecha_fin":"ññññ"})",
-       "Lista de precio", 1, "X_N_100", "DESCUENTO_VENTA", "NO", "ññññññññññ", std::nullopt},
+      {R"({"id":1,"redondeo":"X_N_100","fecha_inicio":"ñññññññññññ","fecha_fin":"ññññ"})", "Lista de precio", 1,
+       "X_N_100", "DESCUENTO_VENTA", "NO", "ññññññññññ", std::nullopt},
       {R"({"id":1,"redondeo":"N_50"})", "Lista de precio", 1, "50", "DESCUENTO_VENTA", "NO", std::nullopt,
        std::nullopt},
   };

@@ -1,8 +1,9 @@
 // Wallet lists and employee lists of the cloud.
+#include "sesion/conversion_monedero.hpp"
+
 #include <gtest/gtest.h>
 
 #include "sesion/conversion_empleado.hpp"
-#include "sesion/conversion_monedero.hpp"
 
 namespace tindali {
 namespace {

@@ -1,9 +1,9 @@
 // Inventory items of the catalogue download: product rows, package list rows and tax rows.
+#include "sesion/conversion_producto.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "sesion/conversion_producto.hpp"
 
 namespace tindali {
 namespace {
@@ -70,7 +70,10 @@ TEST(ConversionProducto, ItemsQueNoSonProducto) {
       R"({"id_inventario":9223372036854775808,"nombre":"Pan"})",
       R"({"nombre":"Pan"})",
       R"({"id_inventario":1,"nombre":"Pan","tipo":"lista","id_lista":2})",
-      "null", "[]", "\"Pan\"", "7",
+      "null",
+      "[]",
+      "\"Pan\"",
+      "7",
   };
   for (const char* c : casos) {
     SCOPED_TRACE(c);
@@ -87,20 +90,13 @@ TEST(ConversionProducto, PrecioVentasYDescorche) {
     const char* miembros;
     std::int64_t precio, ventas;
   } casos[] = {
-      {R"({"precio_venta":"1200.5"})", 1201, 0},
-      {R"({"precio_venta":1199.5})", 1200, 0},
-      {R"({"precio_venta":"mil"})", 0, 0},
-      {R"({"precio_venta":" 1200"})", 0, 0},
-      {R"({"precio_venta":null})", 0, 0},
-      {R"({"precio_venta":true})", 0, 0},
-      {R"({"precio_venta":"1e3"})", 1000, 0},
-      {R"({"precio_venta":-2.5})", -3, 0},
-      {R"({"precio_venta":"1e999"})", kMax, 0},
-      {R"({"ventas_count":7.9})", 0, 7},
-      {R"({"ventas_count":"7.9"})", 0, 7},
-      {R"({"ventas_count":-1.5})", 0, -1},
-      {R"({"ventas_count":"NaN"})", 0, 0},
-      {R"({"ventas_count":[3]})", 0, 0},
+      {R"({"precio_venta":"1200.5"})", 1201, 0}, {R"({"precio_venta":1199.5})", 1200, 0},
+      {R"({"precio_venta":"mil"})", 0, 0},       {R"({"precio_venta":" 1200"})", 0, 0},
+      {R"({"precio_venta":null})", 0, 0},        {R"({"precio_venta":true})", 0, 0},
+      {R"({"precio_venta":"1e3"})", 1000, 0},    {R"({"precio_venta":-2.5})", -3, 0},
+      {R"({"precio_venta":"1e999"})", kMax, 0},  {R"({"ventas_count":7.9})", 0, 7},
+      {R"({"ventas_count":"7.9"})", 0, 7},       {R"({"ventas_count":-1.5})", 0, -1},
+      {R"({"ventas_count":"NaN"})", 0, 0},       {R"({"ventas_count":[3]})", 0, 0},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.miembros);
@@ -176,10 +172,20 @@ TEST(ConversionProducto, CategoriaYMarca) {
     const char* valor;
     std::optional<std::int64_t> id;
   } casos[] = {
-      {"5", 5},       {"0", std::nullopt},     {"-3", std::nullopt},   {"null", std::nullopt},
-      {"12.7", 12},   {"\"12\"", 12},          {"\"12.9\"", 12},       {"1e3", 1000},
-      {"0.5", std::nullopt}, {"\"0.5\"", std::nullopt}, {"\"abc\"", std::nullopt}, {"true", std::nullopt},
-      {"\" 12\"", std::nullopt}, {"[12]", std::nullopt},
+      {"5", 5},
+      {"0", std::nullopt},
+      {"-3", std::nullopt},
+      {"null", std::nullopt},
+      {"12.7", 12},
+      {"\"12\"", 12},
+      {"\"12.9\"", 12},
+      {"1e3", 1000},
+      {"0.5", std::nullopt},
+      {"\"0.5\"", std::nullopt},
+      {"\"abc\"", std::nullopt},
+      {"true", std::nullopt},
+      {"\" 12\"", std::nullopt},
+      {"[12]", std::nullopt},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.valor);
@@ -233,7 +239,8 @@ TEST(ConversionProducto, ListaDePaquete) {
       {"{}", ListaPrecio{3, 1, std::nullopt, 1, 0, 0}},
       {R"({"nombre_lista":"","cantidad_lista":0})", ListaPrecio{3, 1, "", 1, 0, 0}},
       {R"({"nombre_lista":5,"cantidad_lista":"6"})", ListaPrecio{3, 1, std::nullopt, 1, 0, 0}},
-      {R"({"cantidad_lista":-2,"precio_venta":"1500","valor_descorche":"300"})", ListaPrecio{3, 1, std::nullopt, 1, 0, 0}},
+      {R"({"cantidad_lista":-2,"precio_venta":"1500","valor_descorche":"300"})",
+       ListaPrecio{3, 1, std::nullopt, 1, 0, 0}},
       {R"({"cantidad_lista":0.5,"precio_venta":-10})", ListaPrecio{3, 1, std::nullopt, 0.5, -10, 0}},
       {R"({"id_lista":"3"})", std::nullopt},
       {R"({"id_lista":null})", std::nullopt},

@@ -1,7 +1,7 @@
 // Branch details and the tax number's check digit.
-#include <gtest/gtest.h>
-
 #include "sesion/conversion_sucursal.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tindali {
 namespace {
@@ -13,15 +13,15 @@ TEST(ConversionSucursal, DigitoDeVerificacion) {
     const char* nit;
     int digito;
   } casos[] = {
-      {"900123456", 8},         // 586 -> r 3
-      {"800197268", 4},         // 733 -> r 7 (the tax authority's own NIT)
-      {"890903938", 8},         // 1081 -> r 3
-      {"800.197.268", 4},       // separators are ignored
+      {"900123456", 8},    // 586 -> r 3
+      {"800197268", 4},    // 733 -> r 7 (the tax authority's own NIT)
+      {"890903938", 8},    // 1081 -> r 3
+      {"800.197.268", 4},  // separators are ignored
       {" 890-903-938 ", 8},
-      {"15", 0},                // 22 -> r 0
-      {"4", 1},                 // 12 -> r 1
-      {"1", 8},                 // 3 -> r 3
-      {"11", 1},                // 10 -> r 10
+      {"15", 0},  // 22 -> r 0
+      {"4", 1},   // 12 -> r 1
+      {"1", 8},   // 3 -> r 3
+      {"11", 1},  // 10 -> r 10
       {"0", 0},
       {"", 0},
       {"abc", 0},

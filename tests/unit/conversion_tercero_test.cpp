@@ -1,7 +1,7 @@
 // Customer records of the cloud as `tercero` rows.
-#include <gtest/gtest.h>
-
 #include "sesion/conversion_tercero.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tindali {
 namespace {
