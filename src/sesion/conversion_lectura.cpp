@@ -1,5 +1,7 @@
 #include "sesion/conversion_lectura.hpp"
 
+#include "lib/dinero.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -125,15 +127,8 @@ std::optional<double> numerico_finito(const Json& valor) {
   return v;
 }
 
-std::int64_t truncado(double v) {
-  constexpr double dos_a_la_63 = 9223372036854775808.0;
-  if (std::isnan(v)) return 0;
-  if (v >= dos_a_la_63) return std::numeric_limits<std::int64_t>::max();
-  if (v < -dos_a_la_63) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
-}
-
-std::int64_t redondeado(double v) { return truncado(std::round(v)); }
+std::int64_t truncado(double v) { return truncar(v); }
+std::int64_t redondeado(double v) { return redondear(v); }
 
 std::size_t contar_caracteres(std::string_view texto) {
   std::size_t n = 0;
