@@ -3,6 +3,7 @@
 #include <array>
 
 #include "db/catalogo.hpp"
+#include "impresion/comandos_impresion.hpp"
 
 namespace tindali {
 namespace {
@@ -70,6 +71,12 @@ constexpr std::array kTabla = {
     // Catalogue synchronisation, upload, customers.
 
     // Printing and the scale.
+    Comando{"config_impresion", Tipo::T, config_impresion_cmd},
+    Comando{"guardar_config_impresion", Tipo::T, guardar_config_impresion_cmd},
+    Comando{"impresoras", Tipo::T, impresoras_cmd},
+    Comando{"imprimir_prueba", Tipo::T, imprimir_prueba_cmd},
+    Comando{"imprimir_venta", Tipo::T, imprimir_venta_cmd},
+    Comando{"leer_balanza", Tipo::T, leer_balanza_cmd},
 
     // Updates and development mode.
 
