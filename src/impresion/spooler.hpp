@@ -28,7 +28,7 @@ public:
 // (printing runs on the window's thread).
 struct LimitesCups {
   std::chrono::milliseconds conexion{3000};
-  std::chrono::milliseconds espera{5000};
+  std::chrono::milliseconds espera{4000};
 };
 
 // `servidor` empty: the one CUPS names (CUPS_SERVER, client.conf, the local socket).

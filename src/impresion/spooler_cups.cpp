@@ -139,7 +139,8 @@ public:
     ippAddString(doc, IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr, kNombreTrabajo);
     ippAddString(doc, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, CUPS_FORMAT_RAW);
     ippAddBoolean(doc, IPP_TAG_OPERATION, "last-document", 1);
-    http_status_t http = cupsSendRequest(c.http, doc, recurso, bytes.size());
+    // The length announced is the whole body: the IPP request followed by the receipt.
+    http_status_t http = cupsSendRequest(c.http, doc, recurso, ippLength(doc) + bytes.size());
     // The whole receipt in one write.
     if (http == HTTP_STATUS_CONTINUE)
       http = cupsWriteRequestData(c.http, reinterpret_cast<const char*>(bytes.data()), bytes.size());
