@@ -208,8 +208,8 @@ TEST_F(ImpresionCups, DosCopiasDeUnaVentaEnEfectivo) {
   }
   const auto t = cups_->trabajos(2);
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t[0], primera);
-  EXPECT_EQ(t[1], segunda);
+  EXPECT_EQ(t[0], primera) << prueba::ver(t[0], primera, 32);
+  EXPECT_EQ(t[1], segunda) << prueba::ver(t[1], segunda, 32);
   const Bytes pulso{0x1B, 0x70, 0x00, 0x19, 0xFA};
   EXPECT_TRUE(std::equal(pulso.begin(), pulso.end(), t[0].end() - 5));
   EXPECT_EQ(std::search(t[1].begin(), t[1].end(), pulso.begin(), pulso.end()), t[1].end());

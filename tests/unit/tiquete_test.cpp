@@ -83,7 +83,8 @@ TEST(Tiquete, ReciboPequenoEn58mmByteAByte) {
       "Tu negocio crece, Tindali lo acompa\xF1" "a.\n" +
       "www.kovatec.co\n" +
       SNEG + IZQ + "\n\n\n" + CORTE;
-  EXPECT_EQ(S(maquetar_tiquete(pequeno(), en_mm(58), false)), esperado);
+  const Bytes obtenido = maquetar_tiquete(pequeno(), en_mm(58), false);
+  EXPECT_EQ(S(obtenido), esperado) << prueba::ver(obtenido, B(esperado), 32);
   // The drawer pulse goes last, only when asked.
   EXPECT_EQ(S(maquetar_tiquete(pequeno(), en_mm(58), true)), esperado + CAJON);
 }
