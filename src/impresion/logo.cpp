@@ -183,6 +183,20 @@ Bytes rebandear(Bytes b) {
   return salida;
 }
 
+// Complete GS v 0 blocks, one after another, and nothing else.
+bool es_raster(const Bytes& b) {
+  std::size_t i = 0;
+  while (i < b.size()) {
+    if (b.size() - i < 8 || !std::equal(std::begin(kCabeceraRaster), std::end(kCabeceraRaster), b.begin() + i))
+      return false;
+    const std::size_t w = b[i + 4] | (static_cast<std::size_t>(b[i + 5]) << 8);
+    const std::size_t h = b[i + 6] | (static_cast<std::size_t>(b[i + 7]) << 8);
+    if (b.size() - i - 8 < w * h) return false;
+    i += 8 + w * h;
+  }
+  return true;
+}
+
 Bytes bytes_logo(Base& base, bool imprimir_logo) {
   if (!imprimir_logo) return {};
   auto texto = config_leer(base, "logo_escpos");
@@ -195,6 +209,9 @@ Bytes bytes_logo(Base& base, bool imprimir_logo) {
     const int a = valor_hex(t[i]), c = valor_hex(t[i + 1]);
     if (a >= 0 && c >= 0) b.push_back(static_cast<std::uint8_t>(a * 16 + c));
   }
+  // Only raster images go to the printer: damaged text could carry any command (a cut, a drawer
+  // pulse) or pages of junk, so anything else prints no logo.
+  if (!es_raster(b)) return {};
   return rebandear(std::move(b));
 }
 

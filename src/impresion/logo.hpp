@@ -38,7 +38,11 @@ std::optional<std::string> convertir_logo(std::span<const std::uint8_t> archivo)
 // A single GS v 0 block taller than a band is split into bands of 24 rows; anything else is kept.
 Bytes rebandear(Bytes raster);
 
-// The logo to print: nothing when logos are off or none is stored. The caller holds the lock.
+// A sequence of complete GS v 0 raster blocks.
+bool es_raster(const Bytes& b);
+
+// The logo to print: nothing when logos are off, none is stored or what is stored is not a raster
+// image. The caller holds the lock.
 Bytes bytes_logo(Base& base, bool imprimir_logo);
 
 }  // namespace tindali

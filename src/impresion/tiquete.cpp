@@ -43,8 +43,14 @@ public:
   void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
   void lf() { out_.push_back(0x0A); }
   // One byte per character: Latin-1 as is (the printer's table 16 agrees for Spanish), "?" beyond.
+  // Control characters never reach the printer as such: a name or note carrying ESC or GS would
+  // otherwise run printer commands (cut, drawer pulse, code table). Line breaks and tabs become spaces.
   void texto(std::u32string_view t) {
-    for (char32_t c : t) out_.push_back(c < 0x100 ? static_cast<std::uint8_t>(c) : std::uint8_t{'?'});
+    for (char32_t c : t) {
+      if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') out_.push_back(' ');
+      else if (c < 0x20 || c == 0x7F || c >= 0x100) out_.push_back('?');
+      else out_.push_back(static_cast<std::uint8_t>(c));
+    }
   }
   void texto(std::string_view t) { texto(puntos(t)); }
   void linea(std::string_view t) {
@@ -130,12 +136,14 @@ private:
 
 bool en_blanco(std::string_view t) { return recortar(t).empty(); }
 
-// "1.234,5" to the cent: the pack's unit price keeps its decimals.
+// "$ 1.250,50": the pack's unit price keeps its cents.
 std::string pesos_con_centavos(double precio) {
   const auto c = static_cast<std::int64_t>(redondear_medio(precio * 100.0));
+  const std::int64_t cent = c % 100 < 0 ? -(c % 100) : c % 100;
   std::string p = texto_pesos(c / 100);
   p.resize(p.size() - 3);  // drop ",00"
-  const std::int64_t cent = c % 100 < 0 ? -(c % 100) : c % 100;
+  // Below one peso the whole part is 0 and would lose the sign.
+  if (c < 0 && c / 100 == 0) p.insert(2, "-");
   p += ',';
   p += static_cast<char>('0' + cent / 10);
   p += static_cast<char>('0' + cent % 10);

@@ -154,15 +154,24 @@ TEST(Logo, BloqueUnicoDe100FilasSeImprimeEnBandas) {
   EXPECT_TRUE(bytes_logo(b, false).empty());
 }
 
-TEST(Logo, TextoGuardadoRaroSeUsaComoViene) {
+TEST(Logo, SoloImagenesRasterLleganALaImpresora) {
   Base b = base_en_memoria();
   EXPECT_TRUE(bytes_logo(b, true).empty());  // none stored
-  // A pair that is not hex is skipped, an odd last digit ignored; not a raster block: kept as it is.
-  ASSERT_TRUE(config_guardar(b, "logo_escpos", "0azzFF1"));
-  EXPECT_EQ(bytes_logo(b, true), (Bytes{0x0A, 0xFF}));
-  // A header whose length does not match its size is not re-banded.
-  ASSERT_TRUE(config_guardar(b, "logo_escpos", "1d76300001001e00ff"));
-  EXPECT_EQ(bytes_logo(b, true), (Bytes{0x1D, 0x76, 0x30, 0x00, 0x01, 0x00, 0x1E, 0x00, 0xFF}));
+  const std::pair<const char*, Bytes> casos[] = {
+      // Two complete blocks: kept as they are.
+      {"1d7630000100010080" "1d76300001000100ff", {0x1D, 0x76, 0x30, 0x00, 1, 0, 1, 0, 0x80, 0x1D, 0x76, 0x30, 0x00, 1, 0, 1, 0, 0xFF}},
+      // A pair that is not hex is skipped, an odd last digit ignored.
+      {"1d76300001000200zz8080f", {0x1D, 0x76, 0x30, 0x00, 1, 0, 2, 0, 0x80, 0x80}},
+      // Not a raster image: a drawer pulse, a block shorter than it says, junk after a block.
+      {"1b700019fa", {}},
+      {"1d76300001001e00ff", {}},
+      {"1d76300001000100ff0a", {}},
+      {"0azzFF1", {}},
+  };
+  for (const auto& [texto, esperado] : casos) {
+    ASSERT_TRUE(config_guardar(b, "logo_escpos", std::string_view(texto)));
+    EXPECT_EQ(bytes_logo(b, true), esperado) << texto;
+  }
 }
 
 }  // namespace

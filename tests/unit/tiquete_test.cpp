@@ -134,6 +134,16 @@ TEST(Tiquete, Latin1YSignoDePregunta) {
   EXPECT_NE(t.find(sep(32) + titulo("OBSERVACION") + NEG + "Sin az\xFA" "car\n" + SNEG), std::string::npos);
 }
 
+TEST(Tiquete, LosTextosNoLlevanComandosALaImpresora) {
+  DatosTiquete d = pequeno();
+  d.lineas = {{"Pan\x1Bp\x1D" "V\tB\r\nC\x7F", 1, 1000, 1000}};
+  d.observacion = "Dejar\nen portería";
+  const std::string t = S(maquetar_tiquete(d, en_mm(58), false));
+  EXPECT_NE(t.find(NEG + "Pan?p?V B  C?\n" + SNEG), std::string::npos);
+  EXPECT_NE(t.find(NEG + "Dejar en porter\xED" "a\n" + SNEG), std::string::npos);
+  EXPECT_EQ(t.find("\x1Bp"), std::string::npos);
+}
+
 TEST(Tiquete, ImpuestosDescuentoYDevolucion) {
   DatosTiquete d = pequeno();
   d.impuestos = {{"IVA (19%)", 1900}, {"IVA (5%)", 500}};
@@ -179,6 +189,9 @@ TEST(Tiquete, LineaDePaquete) {
   EXPECT_NE(t.find(NEG + "Gaseosa\n" + "Paq: 2,5 \xB7 Und: 30 \xB7 $ 1.250,50 c/u\n" + SNEG + "$ 15.006,00" + sp(9) +
                    "cant: 30" + sp(9) + "$ 37.515,00\n"),
             std::string::npos);
+  // Cents below one peso keep their sign.
+  d.paquetes = {PaqueteTiquete{12, -0.5}};
+  EXPECT_NE(S(maquetar_tiquete(d, en_mm(80), false)).find(" \xB7 $ -0,50 c/u\n"), std::string::npos);
   // A pack of one unit is an ordinary line.
   d.paquetes = {PaqueteTiquete{1, 1250.5}};
   const std::string t1 = S(maquetar_tiquete(d, en_mm(80), false));
