@@ -20,7 +20,7 @@ struct CopiasPedidas {
       return CopiasPedidas{static_cast<std::uint32_t>(j.get<std::uint64_t>())};
     return std::unexpected("se esperaba un entero entre 0 y " +
                            std::to_string(std::numeric_limits<std::uint32_t>::max()) + ", llegó " +
-                           Argumentos::tipo_de(j));
+                           (j.is_number() ? j.dump() : Argumentos::tipo_de(j)));
   }
 };
 

@@ -15,7 +15,8 @@ constexpr const char* kClave = "impresion";
 using Error = std::unexpected<std::string>;
 
 Error mal_tipo(std::string_view clave, std::string_view esperado, const Json& v) {
-  return Error(fmt::format("campo {}: se esperaba {}, llegó {}", clave, esperado, Argumentos::tipo_de(v)));
+  return Error(fmt::format("campo {}: se esperaba {}, llegó {}", clave, esperado,
+                           v.is_number() ? v.dump() : Argumentos::tipo_de(v)));
 }
 
 // Each reader leaves `destino` untouched when the key is absent.

@@ -2,7 +2,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +16,7 @@ std::string texto_impresora_no_encontrada(std::string_view impresora) {
 namespace {
 
 constexpr const char* kNombreTrabajo = "Tindali POS";
+constexpr std::string_view kSinServicio = "No se pudo consultar las impresoras: el servicio de impresión no responde";
 
 // A dead cupsd must not kill the till: SIGPIPE is held back on this thread while we talk to it, and
 // any one raised meanwhile is consumed before the mask is restored.
@@ -70,17 +70,17 @@ public:
   Resultado<std::vector<std::string>> impresoras() override {
     SinSigpipe sin_sigpipe;
     Conexion c{conectar()};
-    if (!c.http) return std::unexpected("No se pudo consultar el servicio de impresión: " + std::string(std::strerror(errno)));
+    if (!c.http) return std::unexpected(std::string(kSinServicio));
     ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     static const char* const kAtributos[] = {"printer-name", "printer-type"};
     ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAtributos);
     Respuesta r{cupsDoRequest(c.http, req, "/")};
-    if (!r.ipp) return std::unexpected(std::string("No se pudo consultar el servicio de impresión: sin respuesta"));
+    if (!r.ipp) return std::unexpected(std::string(kSinServicio));
     const ipp_status_t estado = ippGetStatusCode(r.ipp);
     std::vector<std::string> nombres;
     if (estado == IPP_STATUS_ERROR_NOT_FOUND) return nombres;  // no queues at all
     if (estado > IPP_STATUS_OK_EVENTS_COMPLETE)
-      return std::unexpected("No se pudo consultar el servicio de impresión: " + std::string(ippErrorString(estado)));
+      return std::unexpected("No se pudo consultar las impresoras: " + std::string(ippErrorString(estado)));
 
     // Only queues this CUPS holds: printers it merely sees on the network are left out.
     const int kAjenas = CUPS_PRINTER_REMOTE | CUPS_PRINTER_DISCOVERED;

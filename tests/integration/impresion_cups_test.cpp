@@ -296,7 +296,7 @@ TEST_F(ImpresionCups, CupsDetenidoFallaAlInstante) {
   EXPECT_EQ(r.error(), "No se encontró la impresora \"Termica\"");
   auto l = spooler->impresoras();
   ASSERT_FALSE(l);
-  EXPECT_TRUE(l.error().starts_with("No se pudo consultar el servicio de impresión")) << l.error();
+  EXPECT_TRUE(l.error().starts_with("No se pudo consultar las impresoras")) << l.error();
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
 }
 
