@@ -82,8 +82,9 @@ public:
     if (estado > IPP_STATUS_OK_EVENTS_COMPLETE)
       return std::unexpected("No se pudo consultar las impresoras: " + std::string(ippErrorString(estado)));
 
-    // Only queues this CUPS holds: printers it merely sees on the network are left out.
-    const int kAjenas = CUPS_PRINTER_REMOTE | CUPS_PRINTER_DISCOVERED;
+    // The queues this CUPS holds (a queue forwarding to another server included); printers it only
+    // discovered on the network are left out, as a receipt needs a queue set up for it.
+    const int kAjenas = CUPS_PRINTER_DISCOVERED;
     const char* nombre = nullptr;
     int tipo = 0;
     auto cerrar_grupo = [&] {
@@ -114,8 +115,8 @@ public:
     if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                          "/printers/%s", impresora.c_str()) != HTTP_URI_STATUS_OK)
       return std::unexpected(texto_impresora_no_encontrada(impresora));
-    char recurso[HTTP_MAX_URI];
-    std::snprintf(recurso, sizeof recurso, "%s", std::strstr(uri, "/printers/"));
+    const char* recurso = std::strstr(uri, "/printers/");
+    if (!recurso) return std::unexpected(texto_impresora_no_encontrada(impresora));
 
     ipp_t* crear = ippNewRequest(IPP_OP_CREATE_JOB);
     ippAddString(crear, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
