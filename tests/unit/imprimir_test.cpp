@@ -1,5 +1,7 @@
 #include "impresion/imprimir.hpp"
 
+#include "lib/comandos.hpp"
+
 #include <gtest/gtest.h>
 
 #include "db/config.hpp"
@@ -140,6 +142,59 @@ TEST(HoraColombia, CincoHorasMenos) {
   using namespace std::chrono;
   const sys_seconds t = sys_days{2025y / January / 1} + hours(3) + minutes(4) + seconds(5);
   EXPECT_EQ(hora_colombia(t), "2024-12-31T22:04:05-05:00");
+}
+
+}  // namespace
+}  // namespace tindali
+
+namespace tindali {
+namespace {
+
+// The commands' arguments, decoded before anything runs.
+std::expected<Tarea, std::string> preparar(std::string_view comando, const char* args) {
+  const Json j = *leer_json(args);
+  for (const auto& c : tabla_comandos())
+    if (c.nombre == comando) return c.preparar(Argumentos(comando, j));
+  return std::unexpected(std::string("sin comando"));
+}
+
+TEST(ComandosImpresion, ArgumentosDeImprimirVenta) {
+  EXPECT_TRUE(preparar("imprimir_venta", R"({"uuid":"u"})"));
+  EXPECT_TRUE(preparar("imprimir_venta", R"({"uuid":"u","copias":null})"));
+  EXPECT_TRUE(preparar("imprimir_venta", R"({"uuid":"u","copias":4294967295})"));
+  const std::pair<const char*, const char*> malos[] = {
+      {R"({})", "el comando imprimir_venta requiere el argumento uuid"},
+      {R"({"uuid":5})", "argumento uuid inválido para el comando imprimir_venta: se esperaba texto, llegó un entero"},
+      {R"({"uuid":"u","copias":-1})",
+       "argumento copias inválido para el comando imprimir_venta: se esperaba un entero entre 0 y 4294967295, llegó -1"},
+      {R"({"uuid":"u","copias":4294967296})",
+       "argumento copias inválido para el comando imprimir_venta: se esperaba un entero entre 0 y 4294967295, llegó "
+       "4294967296"},
+      {R"({"uuid":"u","copias":"2"})",
+       "argumento copias inválido para el comando imprimir_venta: se esperaba un entero, llegó texto"},
+  };
+  for (const auto& [args, texto] : malos) {
+    auto r = preparar("imprimir_venta", args);
+    ASSERT_FALSE(r) << args;
+    EXPECT_EQ(r.error(), texto);
+  }
+}
+
+TEST(ComandosImpresion, LeerBalanzaUsaElFormatoGuardado) {
+  auto n = std::make_shared<Nucleo>(Ajustes{}, prueba::base_en_memoria(), Plataforma{});
+  prueba::sql(*n->base(), R"(
+INSERT INTO producto (id, nombre, codigo_interno, precio) VALUES (10, 'Queso', '123', 7000);
+INSERT INTO config (clave, valor) VALUES ('impresion', '{"ean":{"prefijos":["29"],"contenido":"IMPORTE"}}');
+)");
+  // 29 00123 17500 + check digit: an amount of 17 500 at 7 000 a kilo.
+  auto t = preparar("leer_balanza", R"({"codigo":"2900123175006"})");
+  ASSERT_TRUE(t);
+  auto r = (*t)(*n);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["cantidad"], 2.5);
+  auto otro = (*preparar("leer_balanza", R"({"codigo":"2000123017501"})"))(*n);
+  ASSERT_TRUE(otro);
+  EXPECT_TRUE(otro->is_null());  // prefix 20 is no longer a scale label
 }
 
 }  // namespace
