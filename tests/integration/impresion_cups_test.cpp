@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -101,6 +102,8 @@ public:
                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
     pid_ = fork();
     if (pid_ == 0) {
+      // Should this test process die without cleaning up, its cupsd goes with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int nulo = open("/dev/null", O_WRONLY);
       dup2(nulo, STDOUT_FILENO);
       dup2(nulo, STDERR_FILENO);
