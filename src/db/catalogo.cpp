@@ -1,6 +1,7 @@
 #include "db/catalogo.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "db/config.hpp"
 #include "lib/texto.hpp"
@@ -20,18 +21,24 @@ constexpr std::string_view kBuscarTodo = "SELECT " TINDALI_COLUMNAS
 constexpr std::string_view kBuscarTodoCategoria = "SELECT " TINDALI_COLUMNAS
     " FROM producto WHERE activo = 1 AND categoria = ?2"
     " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT 60 OFFSET ?3";
-// Exact code matches come first. `?1` is bound, so `%` and `_` typed by the cashier act as
+// With a text, exact code matches come first and the rest follow in the same order. They are read
+// as two statements so the rest can walk the order index and stop after one page instead of
+// sorting every name that matches. `?1` is bound, so `%` and `_` typed by the cashier act as
 // wildcards of the name search and nothing else.
+constexpr std::string_view kExactos = "SELECT " TINDALI_COLUMNAS
+    " FROM producto WHERE activo = 1 AND (codigo_barras = ?1 OR codigo_interno = ?1)"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC";
+constexpr std::string_view kExactosCategoria = "SELECT " TINDALI_COLUMNAS
+    " FROM producto WHERE activo = 1 AND categoria = ?2 AND (codigo_barras = ?1 OR codigo_interno = ?1)"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC";
 constexpr std::string_view kBuscarTexto = "SELECT " TINDALI_COLUMNAS
     " FROM producto WHERE activo = 1"
-    " AND (codigo_barras = ?1 OR codigo_interno = ?1 OR nombre LIKE '%' || ?1 || '%')"
-    " ORDER BY CASE WHEN codigo_barras = ?1 OR codigo_interno = ?1 THEN 0 ELSE 1 END,"
-    " (existencia > 0) DESC, ventas DESC, id DESC LIMIT 60 OFFSET ?3";
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT ?4 OFFSET ?3";
 constexpr std::string_view kBuscarTextoCategoria = "SELECT " TINDALI_COLUMNAS
     " FROM producto WHERE activo = 1 AND categoria = ?2"
-    " AND (codigo_barras = ?1 OR codigo_interno = ?1 OR nombre LIKE '%' || ?1 || '%')"
-    " ORDER BY CASE WHEN codigo_barras = ?1 OR codigo_interno = ?1 THEN 0 ELSE 1 END,"
-    " (existencia > 0) DESC, ventas DESC, id DESC LIMIT 60 OFFSET ?3";
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT ?4 OFFSET ?3";
 
 constexpr std::string_view kContarTodo = "SELECT count(*) FROM producto WHERE activo = 1";
 constexpr std::string_view kContarTodoCategoria = "SELECT count(*) FROM producto WHERE activo = 1 AND categoria = ?2";
@@ -42,10 +49,14 @@ constexpr std::string_view kContarTextoCategoria =
     "SELECT count(*) FROM producto WHERE activo = 1 AND categoria = ?2"
     " AND (codigo_barras = ?1 OR codigo_interno = ?1 OR nombre LIKE '%' || ?1 || '%')";
 
+// Lists and taxes of a whole page in one statement each (the ids travel as a JSON array), so a
+// page costs three statements instead of one plus two per product.
 constexpr std::string_view kListas =
-    "SELECT id, id_inventario, nombre, cantidad, precio, descorche FROM lista_precio WHERE id_inventario = ?1 ORDER BY id";
+    "SELECT id, id_inventario, nombre, cantidad, precio, descorche FROM lista_precio"
+    " WHERE id_inventario IN (SELECT value FROM json_each(?1)) ORDER BY id";
 constexpr std::string_view kImpuestos =
-    "SELECT nombre, codigo, tarifa FROM producto_impuesto WHERE id_producto = ?1 AND tarifa > 0 ORDER BY rowid";
+    "SELECT id_producto, nombre, codigo, tarifa FROM producto_impuesto"
+    " WHERE id_producto IN (SELECT value FROM json_each(?1)) AND tarifa > 0 ORDER BY rowid";
 
 #undef TINDALI_COLUMNAS
 
@@ -64,43 +75,50 @@ std::string_view elegir(bool con_texto, bool con_categoria, std::string_view a, 
   return con_texto ? (con_categoria ? d : c) : (con_categoria ? b : a);
 }
 
-Resultado<> completar_producto(Base& base, Json& p) {
-  const std::int64_t id = p["id"].get<std::int64_t>();
-  Json listas = Json::array();
+Resultado<> completar_productos(Base& base, Json& productos) {
+  if (productos.empty()) return {};
+  std::unordered_map<std::int64_t, std::size_t> posicion;
+  Json ids = Json::array();
+  for (std::size_t i = 0; i < productos.size(); ++i) {
+    const auto id = productos[i]["id"].get<std::int64_t>();
+    posicion.emplace(id, i);
+    ids.push_back(id);
+    productos[i]["listas"] = Json::array();
+    productos[i]["impuestos"] = Json::array();
+  }
+  const std::string ids_texto = ids.dump();
   {
     auto st = base.cache(kListas);
     if (!st) return std::unexpected(st.error());
-    st->enlazar(1, id);
+    st->enlazar(1, ids_texto);
     for (;;) {
       auto fila = st->paso();
       if (!fila) return std::unexpected(fila.error());
       if (!*fila) break;
-      listas.push_back(Json{{"id", st->entero(0)},
-                            {"id_inventario", st->entero(1)},
-                            {"nombre", texto_o_nulo(*st, 2)},
-                            {"cantidad", st->real(3)},
-                            {"precio", st->real(4)},
-                            {"descorche", st->real(5)}});
+      productos[posicion.at(st->entero(1))]["listas"].push_back(Json{{"id", st->entero(0)},
+                                                                    {"id_inventario", st->entero(1)},
+                                                                    {"nombre", texto_o_nulo(*st, 2)},
+                                                                    {"cantidad", st->real(3)},
+                                                                    {"precio", st->real(4)},
+                                                                    {"descorche", st->real(5)}});
     }
   }
-  Json impuestos = Json::array();
   {
     auto st = base.cache(kImpuestos);
     if (!st) return std::unexpected(st.error());
-    st->enlazar(1, id);
+    st->enlazar(1, ids_texto);
     for (;;) {
       auto fila = st->paso();
       if (!fila) return std::unexpected(fila.error());
       if (!*fila) break;
-      impuestos.push_back(
-          Json{{"nombre", std::string(st->texto(0))}, {"codigo", texto_o_nulo(*st, 1)}, {"tarifa", st->real(2)}});
+      productos[posicion.at(st->entero(0))]["impuestos"].push_back(
+          Json{{"nombre", std::string(st->texto(1))}, {"codigo", texto_o_nulo(*st, 2)}, {"tarifa", st->real(3)}});
     }
   }
   // Products the cloud sent without tax rows still show their VAT.
-  if (impuestos.empty() && p["tarifa_iva"].get<double>() > 0)
-    impuestos.push_back(Json{{"nombre", "IVA"}, {"codigo", "01"}, {"tarifa", p["tarifa_iva"]}});
-  p["listas"] = std::move(listas);
-  p["impuestos"] = std::move(impuestos);
+  for (auto& p : productos)
+    if (p["impuestos"].empty() && p["tarifa_iva"].get<double>() > 0)
+      p["impuestos"].push_back(Json{{"nombre", "IVA"}, {"codigo", "01"}, {"tarifa", p["tarifa_iva"]}});
   return {};
 }
 
@@ -124,25 +142,51 @@ Json registro_producto(const Sentencia& f) {
               {"precio_compra", f.real(14)}};
 }
 
-Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria,
-                                 std::optional<std::int64_t> desde) {
-  const std::string_view t = recortar(q);
-  auto st = base.cache(elegir(!t.empty(), categoria.has_value(), kBuscarTodo, kBuscarTodoCategoria, kBuscarTexto,
-                              kBuscarTextoCategoria));
-  if (!st) return std::unexpected(st.error());
-  if (!t.empty()) st->enlazar(1, t);
-  if (categoria) st->enlazar(2, *categoria);
-  st->enlazar(3, std::max<std::int64_t>(0, desde.value_or(0)));
-  Json salida = Json::array();
+namespace {
+Resultado<> leer_filas(Sentencia& st, Json& salida) {
   for (;;) {
-    auto fila = st->paso();
+    auto fila = st.paso();
     if (!fila) return std::unexpected(fila.error());
-    if (!*fila) break;
-    salida.push_back(registro_producto(*st));
+    if (!*fila) return {};
+    salida.push_back(registro_producto(st));
   }
-  st = Sentencia();  // release it before the per-product queries
-  for (auto& p : salida)
-    if (auto r = completar_producto(base, p); !r) return std::unexpected(r.error());
+}
+}  // namespace
+
+Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria,
+                                 std::optional<std::int64_t> desde_pedido) {
+  const std::string_view t = recortar(q);
+  const std::int64_t desde = std::max<std::int64_t>(0, desde_pedido.value_or(0));
+  Json salida = Json::array();
+  if (t.empty()) {
+    auto st = base.cache(categoria ? kBuscarTodoCategoria : kBuscarTodo);
+    if (!st) return std::unexpected(st.error());
+    if (categoria) st->enlazar(2, *categoria);
+    st->enlazar(3, desde);
+    if (auto r = leer_filas(*st, salida); !r) return std::unexpected(r.error());
+  } else {
+    Json exactos = Json::array();
+    {
+      auto st = base.cache(categoria ? kExactosCategoria : kExactos);
+      if (!st) return std::unexpected(st.error());
+      st->enlazar(1, t);
+      if (categoria) st->enlazar(2, *categoria);
+      if (auto r = leer_filas(*st, exactos); !r) return std::unexpected(r.error());
+    }
+    const auto n_exactos = static_cast<std::int64_t>(exactos.size());
+    for (std::int64_t i = desde; i < n_exactos && static_cast<std::int64_t>(salida.size()) < kTamanoPagina; ++i)
+      salida.push_back(std::move(exactos[static_cast<std::size_t>(i)]));
+    const std::int64_t faltan = kTamanoPagina - static_cast<std::int64_t>(salida.size());
+    if (faltan > 0) {
+      auto st = base.cache(categoria ? kBuscarTextoCategoria : kBuscarTexto);
+      if (!st) return std::unexpected(st.error());
+      st->enlazar(1, t);
+      if (categoria) st->enlazar(2, *categoria);
+      st->enlazar(3, std::max<std::int64_t>(0, desde - n_exactos)).enlazar(4, faltan);
+      if (auto r = leer_filas(*st, salida); !r) return std::unexpected(r.error());
+    }
+  }
+  if (auto r = completar_productos(base, salida); !r) return std::unexpected(r.error());
   return salida;
 }
 

@@ -166,13 +166,24 @@ Resultado<std::int64_t> version_esquema(Base& base) {
   return *fila ? st->entero(0) : 0;
 }
 
-Resultado<> aplicar_migraciones(Base& base) {
+Resultado<> aplicar_migraciones(Base& base, int hasta) {
   auto version = version_esquema(base);
   if (!version) return std::unexpected(version.error());
-  const std::int64_t v = *version;
-  if (v < 0 || v >= kVersionEsquema) return {};
-  for (std::int64_t paso = v + 1; paso <= kVersionEsquema; ++paso) {
-    const auto lote = fmt::format("BEGIN;\n{}\nPRAGMA user_version = {};\nCOMMIT;", kPasos[static_cast<std::size_t>(paso - 1)], paso);
+  if (*version < 0 || *version >= kVersionEsquema) return {};
+  for (std::int64_t paso = *version + 1; paso <= hasta; ++paso) {
+    // The write lock is taken first and the version read again under it: a second till process
+    // starting at the same moment waits, then finds the step done instead of failing on it.
+    if (auto r = base.lote("BEGIN IMMEDIATE"); !r) return r;
+    auto v = version_esquema(base);
+    if (!v) {
+      base.lote("ROLLBACK");
+      return std::unexpected(v.error());
+    }
+    if (*v >= paso) {
+      base.lote("COMMIT");
+      continue;
+    }
+    const auto lote = fmt::format("{}\nPRAGMA user_version = {};\nCOMMIT;", kPasos[static_cast<std::size_t>(paso - 1)], paso);
     if (auto r = base.lote(lote.c_str()); !r) {
       if (!sqlite3_get_autocommit(base.crudo())) base.lote("ROLLBACK");
       return r;
@@ -185,10 +196,11 @@ Resultado<> aplicar_ajustes_rendimiento(Base& base) {
   if (auto v = version_esquema(base); !v) return std::unexpected(v.error());
   else if (*v != kVersionEsquema) return base.lote("PRAGMA cache_size = -65536;");  // not our schema: touch nothing
   // The catalogue's best-selling order as an index, so the first page and deep pages need no sort.
-  // About 64 MB of page cache keeps a large catalogue decrypted in memory between searches.
+  // It also carries what the search filters on, so a search walking it visits the table only for
+  // rows that match. About 64 MB of page cache keeps a large catalogue decrypted in memory.
   return base.lote(
-      "CREATE INDEX IF NOT EXISTS ix_producto_orden ON producto((existencia > 0) DESC, ventas DESC, id DESC) "
-      "WHERE activo = 1;"
+      "CREATE INDEX IF NOT EXISTS ix_producto_orden_busqueda ON producto((existencia > 0) DESC, ventas DESC, id DESC,"
+      " nombre, codigo_barras, codigo_interno, categoria) WHERE activo = 1;"
       "PRAGMA cache_size = -65536;");
 }
 

@@ -8,7 +8,8 @@ inline constexpr int kVersionEsquema = 15;
 Resultado<std::int64_t> version_esquema(Base& base);
 
 // Runs the schema steps the database lacks, each committed together with its user_version.
-Resultado<> aplicar_migraciones(Base& base);
+// `hasta` exists for tests that need a database as an older release left it.
+Resultado<> aplicar_migraciones(Base& base, int hasta = kVersionEsquema);
 
 // Indexes and cache settings that only speed queries up: no table, no column, no version change.
 Resultado<> aplicar_ajustes_rendimiento(Base& base);

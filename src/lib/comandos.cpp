@@ -4,6 +4,7 @@
 
 #include "db/catalogo.hpp"
 #include "impresion/comandos_impresion.hpp"
+#include "sesion/comandos_nube.hpp"
 
 namespace tindali {
 namespace {
@@ -67,6 +68,16 @@ constexpr std::array kTabla = {
     // Sale recording.
 
     // Sign-in, shifts and the cloud.
+    Comando{"estado_sesion", Tipo::T, preparar_estado_sesion},
+    Comando{"iniciar_sesion", Tipo::B, preparar_iniciar_sesion},
+    Comando{"elegir_sucursal", Tipo::T, preparar_elegir_sucursal},
+    Comando{"verificar_sesion", Tipo::B, preparar_verificar_sesion},
+    Comando{"cerrar_sesion", Tipo::B, preparar_cerrar_sesion},
+    Comando{"turno_activo", Tipo::B, preparar_turno_activo},
+    Comando{"descorche_estado", Tipo::T, preparar_descorche_estado},
+    Comando{"abrir_turno", Tipo::B, preparar_abrir_turno},
+    Comando{"cierre_preview", Tipo::B, preparar_cierre_preview},
+    Comando{"cerrar_turno", Tipo::B, preparar_cerrar_turno},
 
     // Catalogue synchronisation, upload, customers.
 

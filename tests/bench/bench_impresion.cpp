@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "db/migraciones.hpp"
 #include "impresion/logo.hpp"
 #include "impresion/reunir_tiquete.hpp"
-#include "unit/impresion_prueba.hpp"
 
 namespace tindali {
 namespace {
@@ -17,7 +17,9 @@ constexpr const char* kUuid = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b";
 
 // A sale of 30 lines over products with and without tax rows, two payments, branch and sign-in data.
 Base base_con_venta() {
-  Base b = prueba::base_en_memoria();
+  auto abierta = Base::abrir(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  Base b = std::move(*abierta);
+  (void)aplicar_migraciones(b);
   std::string s =
       "INSERT INTO config (clave, valor) VALUES ('sucursal_detalle', '{\"nombre\":\"Tienda\",\"nit\":\"900\","
       "\"direccion\":\"Calle 1\",\"ciudad\":\"Cali\",\"telefono\":\"555\",\"email\":\"a@b.co\"}'),"
@@ -37,7 +39,7 @@ Base base_con_venta() {
   }
   s += fmt::format("INSERT INTO venta_pago VALUES ('{0}', 'EFECTIVO', 500000, 1), ('{0}', 'TARJETA', 430000, NULL);",
                    kUuid);
-  prueba::sql(b, s);
+  if (auto r = b.lote(s.c_str()); !r) throw std::runtime_error(r.error());
   return b;
 }
 
@@ -107,3 +109,5 @@ BENCHMARK(BM_SoloDecodificarPng2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tindali
+
+BENCHMARK_MAIN();

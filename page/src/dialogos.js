@@ -1,0 +1,69 @@
+// Mecánica común de los diálogos modales (<dialog> con un <form method="dialog">):
+// - cualquier [data-cerrar-dialogo] cierra su diálogo con el valor "cancelar";
+// - un envío cuyo botón vale "cancelar" lo cierra el propio formulario; cualquier otro
+//   envío (el botón de confirmar o Enter en un campo) se detiene y corre la acción
+//   registrada del diálogo, que lo cierra solo si sale bien;
+// - Escape cierra sin acción, salvo en un diálogo marcado con data-obligatorio;
+// - al cerrarse un diálogo con la vista de venta a la vista, el foco vuelve al buscador.
+import { vistaVisible, enfocarBuscar } from './vistas.js';
+
+const acciones = new Map(); // id del diálogo → acción al confirmar
+
+export function alConfirmar(idDialogo, accion) {
+  acciones.set(idDialogo, accion);
+}
+
+// Abre un diálogo y pone el foco en su primer campo útil (si no, quedaría en la X de la cabeza).
+export function abrirDialogo(dialogo, campo) {
+  dialogo.returnValue = '';
+  dialogo.showModal();
+  if (campo) campo.focus();
+}
+
+export function hayDialogoAbierto() {
+  return document.querySelector('dialog[open]') !== null;
+}
+
+function alHacerClic(evento) {
+  const boton = evento.target.closest('[data-cerrar-dialogo]');
+  const dialogo = boton && boton.closest('dialog');
+  if (dialogo && dialogo.open) dialogo.close('cancelar');
+}
+
+function alEnviar(evento) {
+  const form = evento.target;
+  const dialogo = form.closest('dialog');
+  if (!dialogo || form.method !== 'dialog') return;
+  if (evento.submitter && evento.submitter.value === 'cancelar') return;
+  evento.preventDefault();
+  const accion = acciones.get(dialogo.id);
+  if (accion) accion(evento);
+}
+
+// Escape llega como "cancel" (no burbujea: se escucha en captura).
+function alCancelar(evento) {
+  const dialogo = evento.target;
+  if (dialogo.localName !== 'dialog') return;
+  evento.preventDefault();
+  if (!dialogo.hasAttribute('data-obligatorio')) dialogo.close('cancelar');
+}
+
+// Chromium no respeta preventDefault() en "cancel" si el usuario no tocó la página
+// desde que se abrió el diálogo; detener la tecla misma sí mantiene abierto el obligatorio.
+function alPresionarTecla(evento) {
+  if (evento.key === 'Escape' && document.querySelector('dialog[open][data-obligatorio]')) {
+    evento.preventDefault();
+  }
+}
+
+function alCerrar(evento) {
+  if (evento.target.localName === 'dialog' && vistaVisible('vista-pos')) enfocarBuscar();
+}
+
+export function iniciarDialogos() {
+  document.addEventListener('click', alHacerClic);
+  document.addEventListener('submit', alEnviar);
+  document.addEventListener('cancel', alCancelar, true);
+  document.addEventListener('keydown', alPresionarTecla, true);
+  document.addEventListener('close', alCerrar, true);
+}

@@ -1,0 +1,6 @@
+// Entrada del guion de la página; empaquetar.sh lo junta con sus módulos en page/main.js.
+import { iniciarDialogos } from './dialogos.js';
+import { iniciarFoco } from './foco.js';
+
+iniciarDialogos();
+iniciarFoco();

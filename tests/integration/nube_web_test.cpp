@@ -1,0 +1,101 @@
+// The simulated cloud's web application: seeded photos and logos.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "api/llamar_api.hpp"
+#include "comun/carpeta_temporal.hpp"
+#include "nube_demo.hpp"
+
+namespace tindali {
+namespace {
+
+TEST(NubeWeb, FotosYLogosSembrados) {
+  nube::NubeDemo nube;
+  ASSERT_TRUE(nube.iniciar());
+  const auto fotos = nube.con_imagenes([](nube::ImagenesWeb& w) { return w.fotos; });
+  ASSERT_GE(fotos.size(), 3u);
+  for (const auto& [nombre, png] : fotos) {
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << nombre;
+  }
+  Ajustes a;
+  struct Caso {
+    std::string ruta;
+    long estado;
+  };
+  for (const Caso& c : std::vector<Caso>{{"a/modulo-producto/productos/dom/img/" + fotos.begin()->first, 200},
+                                        {"a/modulo-empresa/sucursales/dom/img/logo-la-espiga.png", 200},
+                                        {"a/modulo-producto/productos/dom/img/no-existe.png", 404},
+                                        {"a/modulo-empresa/sucursales/dom/img/" + fotos.begin()->first, 404}}) {
+    auto r = llamar_api(a, {nube.web(), "GET", c.ruta, std::nullopt, std::nullopt});
+    if (c.estado == 200) {
+      ASSERT_TRUE(std::holds_alternative<api::Ok>(r)) << c.ruta;
+      EXPECT_TRUE(std::get<api::Ok>(r).valor.is_null());  // a picture, not JSON
+    } else {
+      ASSERT_TRUE(std::holds_alternative<api::ErrorApi>(r)) << c.ruta;
+      EXPECT_EQ(std::get<api::ErrorApi>(r).estado, 404);
+    }
+  }
+}
+
+TEST(NubeWeb, ArchivosPublicadosYRetirados) {
+  nube::NubeDemo nube;
+  ASSERT_TRUE(nube.iniciar());
+  Ajustes a;
+  auto pedir = [&] { return llamar_api(a, {nube.web(), "GET", "descargas/notas.json", std::nullopt, std::nullopt}); };
+  ASSERT_TRUE(std::holds_alternative<api::ErrorApi>(pedir()));
+  nube.publicar("/descargas/notas.json", R"({"version":"0.3.6"})", "application/json");
+  auto r = pedir();
+  ASSERT_TRUE(std::holds_alternative<api::Ok>(r));
+  EXPECT_EQ(std::get<api::Ok>(r).valor, Json({{"version", "0.3.6"}}));
+  nube.publicar("/descargas/notas.json", "");
+  EXPECT_TRUE(std::holds_alternative<api::ErrorApi>(pedir()));
+}
+
+TEST(NubeWeb, OfertaDeActualizacionFirmadaYConmutable) {
+  pruebas::CarpetaTemporal dir;
+  const auto clave = dir / "demo.key", publica = dir / "demo.pub", carpeta = dir / "oferta";
+  ASSERT_EQ(std::system(("minisign -G -W -p " + publica.string() + " -s " + clave.string() + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("sh " TINDALI_FUENTES "/tools/nube-demo/preparar-actualizacion.sh " + clave.string() + " " +
+                         carpeta.string() + " 0.3.6")
+                            .c_str()),
+            0);
+  nube::NubeDemo nube;
+  ASSERT_FALSE(nube.preparar_actualizacion(dir / "no-existe"));
+  ASSERT_TRUE(nube.preparar_actualizacion(carpeta));
+  ASSERT_TRUE(nube.iniciar());
+  Ajustes a;
+  auto manifiesto = [&] {
+    auto r = llamar_api(a, {nube.web(), "GET", "descargas/pos/latest.json", std::nullopt, std::nullopt});
+    EXPECT_TRUE(std::holds_alternative<api::Ok>(r));
+    return std::holds_alternative<api::Ok>(r) ? std::get<api::Ok>(r).valor : Json();
+  };
+  Json m = manifiesto();
+  EXPECT_EQ(m["version"], "0.3.6");
+  EXPECT_EQ(m["notas"], "Versión de prueba 0.3.6 del simulador.");
+  const Json entrada = m["plataformas"]["linux-x86_64"];
+  ASSERT_TRUE(entrada.is_object()) << m;
+  EXPECT_EQ(entrada["url"], nube.web() + "descargas/pos/tindali-pos-instalador");
+  // The signature in the manifest verifies the installer with the key's public half.
+  {
+    std::ofstream f(dir / "firma.minisig");
+    f << entrada["firma"].get<std::string>();
+  }
+  EXPECT_EQ(std::system(("minisign -Vq -p " + publica.string() + " -m " + (carpeta / "tindali-pos-instalador").string() +
+                         " -x " + (dir / "firma.minisig").string())
+                            .c_str()),
+            0);
+  auto instalador = llamar_api(a, {nube.web(), "GET", "descargas/pos/tindali-pos-instalador", std::nullopt, std::nullopt});
+  EXPECT_TRUE(std::holds_alternative<api::Ok>(instalador));
+
+  nube.ofrecer_actualizacion(false);
+  m = manifiesto();
+  EXPECT_EQ(m["version"], "0.3.5");
+  nube.ofrecer_actualizacion(true);
+  EXPECT_EQ(manifiesto()["version"], "0.3.6");
+}
+
+}  // namespace
+}  // namespace tindali

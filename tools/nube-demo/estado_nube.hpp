@@ -1,0 +1,71 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tindali::nube {
+
+struct Sucursal {
+  int id;
+  std::string nombre;
+  std::string ciudad;
+  std::string direccion;
+};
+
+struct Empresa {
+  int id;
+  std::string nombre;
+  std::string nit;
+};
+
+struct Usuario {
+  int id;
+  std::string identificador;
+  std::string clave;
+  std::string nombre_completo;
+  std::string correo;
+  std::string tipo;        // ADMINISTRADOR | VENDEDOR
+  std::string pedir_base;  // NO | SI | GLOBAL
+  int id_empresa;
+  std::vector<int> sucursales;
+};
+
+struct Turno {
+  std::int64_t id;
+  int id_usuario;
+  int id_sucursal;
+  std::int64_t monto_apertura;
+  std::string fecha_creacion;
+  std::int64_t efectivo_ventas = 0;  // cash of the sales the cloud has received for it
+  std::optional<std::int64_t> monto_cierre;
+  std::string notas_cierre;
+};
+
+// Everything the simulated cloud knows. Deterministic: the same seed every start.
+struct EstadoNube {
+  Empresa empresa;
+  std::vector<Sucursal> sucursales;
+  std::vector<Usuario> usuarios;
+  std::map<std::string, int> tokens;  // token -> user id
+  std::set<std::string> revocados;
+  std::map<int, Turno> turnos_abiertos;  // user id -> open shift
+  std::vector<Turno> turnos_cerrados;
+  std::int64_t siguiente_turno = 101;
+  int emitidos = 0;
+
+  const Usuario* usuario(int id) const;
+  const Sucursal* sucursal(int id) const;
+};
+
+// The seeded demo company: a cashier with one branch and an administrator with two.
+EstadoNube estado_demo();
+
+// Colombian time now, "AAAA-MM-DDTHH:MM:SS-05:00".
+std::string ahora_colombia();
+
+}  // namespace tindali::nube

@@ -1,0 +1,63 @@
+// nube-demo: the simulated cloud on loopback.
+//   nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]
+// When ready it prints "api=<base>/v1/api" and "web=<base>/" and serves until interrupted.
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "nube_demo.hpp"
+
+int main(int argc, char** argv) {
+  tindali::nube::NubeDemo::Opciones op;
+  bool con_puerto = false;
+  std::string actualizacion;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--puerto" && i + 1 < argc) {
+      try {
+        op.puerto = std::stoi(argv[++i]);
+      } catch (...) {
+        con_puerto = false;
+        break;
+      }
+      con_puerto = op.puerto >= 0 && op.puerto <= 65535;
+    } else if (a == "--actualizacion" && i + 1 < argc) {
+      actualizacion = argv[++i];
+    } else if (a == "--https" && i + 2 < argc) {
+      op.cert = argv[++i];
+      op.key = argv[++i];
+    } else {
+      con_puerto = false;
+      break;
+    }
+  }
+  if (!con_puerto) {
+    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]\n";
+    return 2;
+  }
+
+  // Block the stop signals before any thread starts, then wait for one here.
+  sigset_t senales;
+  sigemptyset(&senales);
+  sigaddset(&senales, SIGINT);
+  sigaddset(&senales, SIGTERM);
+  sigaddset(&senales, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &senales, nullptr);
+
+  tindali::nube::NubeDemo nube(op);
+  if (!actualizacion.empty() && !nube.preparar_actualizacion(actualizacion)) {
+    std::cerr << "nube-demo: la carpeta de actualización no tiene version, instalador y firma: " << actualizacion << '\n';
+    return 1;
+  }
+  if (!nube.iniciar()) {
+    std::cerr << "nube-demo: no se pudo escuchar en 127.0.0.1:" << op.puerto << '\n';
+    return 1;
+  }
+  std::cout << "api=" << nube.api() << '\n' << "web=" << nube.web() << std::endl;
+  int senal = 0;
+  sigwait(&senales, &senal);
+  nube.detener();
+  return 0;
+}
