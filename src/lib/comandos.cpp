@@ -6,6 +6,7 @@
 #include "db/guardar_venta.hpp"
 #include "db/pendientes_sync.hpp"
 #include "db/tiempos_venta.hpp"
+#include "impresion/comandos_impresion.hpp"
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 
@@ -87,6 +88,12 @@ constexpr std::array kTabla = {
     // Catalogue synchronisation, upload, customers.
 
     // Printing and the scale.
+    Comando{"config_impresion", Tipo::T, config_impresion_cmd},
+    Comando{"guardar_config_impresion", Tipo::T, guardar_config_impresion_cmd},
+    Comando{"impresoras", Tipo::T, impresoras_cmd},
+    Comando{"imprimir_prueba", Tipo::T, imprimir_prueba_cmd},
+    Comando{"imprimir_venta", Tipo::T, imprimir_venta_cmd},
+    Comando{"leer_balanza", Tipo::T, leer_balanza_cmd},
 
     // Updates and development mode.
 
