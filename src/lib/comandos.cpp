@@ -3,6 +3,7 @@
 #include <array>
 
 #include "db/catalogo.hpp"
+#include "lib/actualizacion.hpp"
 
 namespace tindali {
 namespace {
@@ -55,6 +56,32 @@ Preparado monederos_cmd(const Argumentos&) { return con_base([](Base& b) { retur
 Preparado costo_sucursal_cmd(const Argumentos&) { return con_base([](Base& b) { return config_costo_sucursal(b); }); }
 Preparado productos_demo_cmd(const Argumentos&) { return con_base([](Base& b) { return cargar_productos_demo(b); }); }
 
+// Updates: neither touches the store, so they take no lock.
+Preparado buscar_actualizacion_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta {
+    auto o = buscar_oferta(n.ajustes());
+    if (!o) return std::unexpected(std::move(o.error()));
+    if (!*o) return Json(nullptr);
+    Json r = Json::object();
+    r["version"] = (*o)->version;
+    r["actual"] = (*o)->actual;
+    r["notas"] = (*o)->notas ? Json((*o)->notas.value()) : Json(nullptr);
+    return r;
+  });
+}
+
+Preparado instalar_actualizacion_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta {
+    auto r = instalar_oferta(n.ajustes(), [&n] { n.terminar(); });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return Json(nullptr);  // only reached when the process was not ended (tests)
+  });
+}
+
+Preparado modo_desarrollo_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta { return Json(n.ajustes().modo_desarrollo); });
+}
+
 constexpr std::array kTabla = {
     Comando{"buscar_productos", Tipo::T, buscar_productos_cmd},
     Comando{"contar_productos", Tipo::T, contar_productos_cmd},
@@ -72,6 +99,9 @@ constexpr std::array kTabla = {
     // Printing and the scale.
 
     // Updates and development mode.
+    Comando{"buscar_actualizacion", Tipo::B, buscar_actualizacion_cmd},
+    Comando{"instalar_actualizacion", Tipo::B, instalar_actualizacion_cmd},
+    Comando{"modo_desarrollo", Tipo::T, modo_desarrollo_cmd},
 
 };
 
