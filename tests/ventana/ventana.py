@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""The real window under Xvfb.
+
+sonda-ventana (the window's own code with a test hook) in light and dark: the page loads from the
+embedded files, the bridge answers, served paths and the policy hold, a screenshot is taken, closing
+the window ends the process. Then tindali-pos itself: it opens its window and creates its store; a
+start-up failure and a missing display end it with the error text and a failure status.
+Every process is started here and stopped by its PID.
+
+    ventana.py SONDA TINDALI_POS CAPTURAS_DIR
+"""
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SONDA, POS, CAPTURAS = sys.argv[1:4]
+AQUI = os.path.dirname(os.path.abspath(__file__))
+fallos = []
+
+
+def comprobar(condicion, texto):
+    if not condicion:
+        fallos.append(texto)
+        print("FALLO:", texto)
+
+
+def entorno(raiz, pantalla):
+    e = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
+    e.update({
+        "HOME": raiz,
+        "XDG_DATA_HOME": os.path.join(raiz, "datos"),
+        "XDG_CONFIG_HOME": os.path.join(raiz, "config"),
+        "XDG_CACHE_HOME": os.path.join(raiz, "cache"),
+        "XDG_RUNTIME_DIR": raiz,
+        "GDK_BACKEND": "x11",
+        "NO_AT_BRIDGE": "1",
+        "LIBGL_ALWAYS_SOFTWARE": "1",
+        "LSAN_OPTIONS": "suppressions=" + os.path.join(AQUI, "lsan.supp") + ":print_suppressions=0",
+    })
+    if pantalla:
+        e["DISPLAY"] = pantalla
+    return e
+
+
+def parar(proceso):
+    if proceso.poll() is None:
+        proceso.send_signal(signal.SIGTERM)
+        try:
+            proceso.wait(10)
+        except subprocess.TimeoutExpired:
+            proceso.kill()
+            proceso.wait()
+
+
+def sonda(raiz, pantalla, nombre, oscuro):
+    captura = os.path.join(raiz, nombre + ".png")
+    args = [SONDA, "--datos", os.path.join(raiz, "sonda"), "--captura", captura] + (["--oscuro"] if oscuro else [])
+    t0 = time.monotonic_ns()
+    p = subprocess.Popen(args, env=entorno(raiz, pantalla), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        salida, errores = p.communicate(timeout=90)
+    except subprocess.TimeoutExpired:
+        parar(p)
+        comprobar(False, f"{nombre}: la ventana no terminó sola")
+        return None
+    lineas = dict(l.split("=", 1) for l in salida.splitlines() if "=" in l)
+    comprobar(p.returncode == 0, f"{nombre}: estado {p.returncode}\n{errores[-3000:]}")
+    comprobar("resultado" in lineas, f"{nombre}: sin resultado de la sonda: {salida} {errores[-2000:]}")
+    if "resultado" not in lineas:
+        return None
+    r = json.loads(lineas["resultado"])
+    comprobar(r["modo"] is False, f"{nombre}: modo_desarrollo {r['modo']}")
+    comprobar(r["productos"] == 14 and r["contados"] >= 1, f"{nombre}: comandos {r}")
+    comprobar(r["tipoError"] == "string" and r["error"] == "comando desconocido: borrar_todo", f"{nombre}: error {r}")
+    comprobar(r["indice"] == 200 and r["fuente"] == 200 and r["nada"] == 404, f"{nombre}: rutas {r}")
+    comprobar(r["politica"].startswith("default-src 'self'; connect-src tindali:;") and "script-src" not in r["politica"],
+              f"{nombre}: política {r['politica']}")
+    comprobar(r["enLinea"] is False and "script-src-elem" in r["violaciones"], f"{nombre}: guion en línea {r}")
+    comprobar(r["red"] == "TypeError" and "connect-src" in r["violaciones"], f"{nombre}: red {r}")
+    comprobar(r["hojas"] >= 1, f"{nombre}: sin hoja de estilos")
+    comprobar(r["tema"] == ("oscuro" if oscuro else "claro"), f"{nombre}: tema {r['tema']}")
+    comprobar(os.path.getsize(captura) > 10000 if os.path.exists(captura) else False, f"{nombre}: sin captura")
+    if os.path.exists(captura):
+        shutil.copy(captura, os.path.join(CAPTURAS, nombre + ".png"))
+    return (int(lineas["cargada"]) - t0) / 1e6
+
+
+def ventanas(pantalla, raiz):
+    r = subprocess.run(["xwininfo", "-root", "-tree", "-display", pantalla], capture_output=True, text=True,
+                       env=entorno(raiz, pantalla))
+    return r.stdout
+
+
+def main():
+    os.makedirs(CAPTURAS, exist_ok=True)
+    raiz = tempfile.mkdtemp(prefix="tindali-ventana-")
+    leer, escribir = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(escribir)
+    try:
+        with os.fdopen(leer) as f:
+            pantalla = ":" + f.readline().strip()
+
+        tiempos = [sonda(raiz, pantalla, nombre, oscuro)
+                   for nombre, oscuro in (("ventana-clara", False), ("ventana-oscura", True), ("ventana-clara", False))]
+        print("inicio del proceso a página cargada (ms; el primero en frío):",
+              ", ".join(f"{t:.0f}" for t in tiempos if t is not None))
+
+        # tindali-pos itself: its window appears and its store is created in the per-user data folder.
+        pos_raiz = os.path.join(raiz, "pos")
+        os.makedirs(pos_raiz)
+        pos = subprocess.Popen([POS], env=entorno(pos_raiz, pantalla), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+        try:
+            arbol = ""
+            fin = time.monotonic() + 40
+            while time.monotonic() < fin and '"Tindali POS"' not in arbol and pos.poll() is None:
+                time.sleep(0.2)
+                arbol = ventanas(pantalla, pos_raiz)
+            linea = next((l for l in arbol.splitlines() if '"Tindali POS"' in l), "")
+            comprobar(linea != "", "tindali-pos: no apareció la ventana \"Tindali POS\"")
+            comprobar("1280x800" in linea, f"tindali-pos: tamaño {linea.strip()}")
+            base = os.path.join(pos_raiz, "datos", "com.kovatec.tindali.pos", "pos.db")
+            comprobar(os.path.exists(base), "tindali-pos: no creó su base")
+            comprobar(pos.poll() is None, "tindali-pos terminó solo")
+        finally:
+            parar(pos)
+
+        # A damaged key file: the start-up error on stderr and a failure status, no window kept.
+        clave = os.path.join(pos_raiz, "datos", "com.kovatec.tindali.pos", "clave.dat")
+        with open(clave, "wb") as f:
+            f.write(b"esto no es una clave")
+        r = subprocess.run([POS], env=entorno(pos_raiz, pantalla), capture_output=True, text=True, timeout=60)
+        comprobar(r.returncode != 0, "clave dañada: terminó con éxito")
+        comprobar("clave de la base" in r.stderr and "error al iniciar" not in r.stderr,
+                  f"clave dañada: stderr {r.stderr[-500:]}")
+
+        # No display at all: the window cannot be created.
+        r = subprocess.run([POS], env=entorno(os.path.join(raiz, "sin"), None), capture_output=True, text=True,
+                           timeout=60)
+        comprobar(r.returncode != 0, "sin pantalla: terminó con éxito")
+        comprobar(r.stderr.startswith("error al iniciar Tindali POS"), f"sin pantalla: stderr {r.stderr[-500:]}")
+    finally:
+        parar(xvfb)
+        shutil.rmtree(raiz, ignore_errors=True)
+    if fallos:
+        sys.exit(1)
+    print("ventana: todo bien")
+
+
+main()
