@@ -8,6 +8,7 @@
 #include "app/puente_webkit.hpp"
 #include "lib/comandos.hpp"
 #include "pagina/politica.hpp"
+#include "plataforma/carpetas.hpp"
 
 namespace tindali {
 namespace {
@@ -56,9 +57,17 @@ void al_activar(GtkApplication* app, gpointer datos) {
   registrar_esquema_pagina(contexto, politica_contenido(p.ajustes, Puerta::Ventana));
   WebKitUserContentManager* contenido = webkit_user_content_manager_new();
   instalar_puente(contenido, p.despachador);
-  auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto,
+  // The page's local storage ("tema", ...) lives in this build's own data folder, apart from any other
+  // WebKit program and from the demo build.
+  auto carpeta = p.ajustes.carpeta_datos.empty() ? carpeta_datos_usuario(p.ajustes.id_app)
+                                                 : std::expected<std::filesystem::path, std::string>(p.ajustes.carpeta_datos);
+  WebKitNetworkSession* sesion =
+      carpeta ? webkit_network_session_new((*carpeta / "webkit").c_str(), (*carpeta / "webkit" / "cache").c_str())
+              : webkit_network_session_new_ephemeral();
+  auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto, "network-session", sesion,
                                              "user-content-manager", contenido, nullptr));
   g_object_unref(contenido);
+  g_object_unref(sesion);
   WebKitSettings* ajustes_web = webkit_web_view_get_settings(vista);
   webkit_settings_set_enable_developer_extras(ajustes_web, p.ajustes.modo_desarrollo);
   webkit_settings_set_javascript_can_open_windows_automatically(ajustes_web, FALSE);
@@ -96,6 +105,7 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma, OpcionesVentana opc
   // Non-unique: a second start is its own process; nothing is forwarded over D-Bus.
   GtkApplication* app = gtk_application_new(p->ajustes.id_app.c_str(), G_APPLICATION_NON_UNIQUE);
   g_signal_connect(app, "activate", G_CALLBACK(al_activar), p.get());
+  g_set_application_name(p->ajustes.nombre.c_str());
   char nombre[] = "tindali-pos";
   char* argv[] = {nombre, nullptr};  // nothing of the real command line reaches GTK
   const int estado = g_application_run(G_APPLICATION(app), 1, argv);

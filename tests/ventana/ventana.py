@@ -118,14 +118,21 @@ def main():
         pos = subprocess.Popen([POS], env=entorno(pos_raiz, pantalla), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                text=True)
         try:
-            arbol = ""
+            # The toplevel is the "Tindali POS" window of 1280x800 (the toolkit's 1x1 leader window shares the name).
+            def principal():
+                return next((l for l in ventanas(pantalla, pos_raiz).splitlines()
+                             if '"Tindali POS"' in l and " 1x1+" not in l), "")
+            linea = ""
             fin = time.monotonic() + 40
-            while time.monotonic() < fin and '"Tindali POS"' not in arbol and pos.poll() is None:
+            while time.monotonic() < fin and not linea and pos.poll() is None:
                 time.sleep(0.2)
-                arbol = ventanas(pantalla, pos_raiz)
-            linea = next((l for l in arbol.splitlines() if '"Tindali POS"' in l), "")
+                linea = principal()
             comprobar(linea != "", "tindali-pos: no apareció la ventana \"Tindali POS\"")
             comprobar("1280x800" in linea, f"tindali-pos: tamaño {linea.strip()}")
+            if linea:
+                pistas = subprocess.run(["xprop", "-display", pantalla, "-id", linea.split()[0], "WM_NORMAL_HINTS"],
+                                        capture_output=True, text=True).stdout
+                comprobar("minimum size: 1024 by 640" in pistas, f"tindali-pos: tamaño mínimo {pistas}")
             base = os.path.join(pos_raiz, "datos", "com.kovatec.tindali.pos", "pos.db")
             comprobar(os.path.exists(base), "tindali-pos: no creó su base")
             comprobar(pos.poll() is None, "tindali-pos terminó solo")
