@@ -1,7 +1,7 @@
 // sonda-ventana: the real window (same code as tindali-pos) with a test hook. Once the page has
 // loaded it asks the page to exercise the bridge, the served paths and the policy, prints what it
 // saw, takes a screenshot and closes.
-//   sonda-ventana --datos DIR --captura FILE.png [--oscuro]
+//   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]
 // stdout: cargada=<CLOCK_MONOTONIC ns at load>, resultado=<JSON>, captura=<file>; then it closes its window.
 #include <time.h>
 
@@ -18,6 +18,13 @@ namespace {
 constexpr const char* kSonda = R"JS(
 const r = {};
 r.modo = await window.tindali.invocar('modo_desarrollo');
+// Kind B waits on the test's slow manifest from the pool while kind T answers on the GTK thread.
+r.orden = [];
+const lento = window.tindali.invocar('buscar_actualizacion').then((v) => { r.orden.push('B'); r.b = v; },
+                                                                  (e) => { r.orden.push('B'); r.b = e; });
+await new Promise((ok) => setTimeout(ok, 200));
+await window.tindali.invocar('categorias').then(() => r.orden.push('T'));
+await lento;
 r.productos = await window.tindali.invocar('cargar_productos_demo');
 r.contados = await window.tindali.invocar('contar_productos', { q: 'pan' });
 try { await window.tindali.invocar('borrar_todo', {}); r.error = null; } catch (e) { r.error = e; }
@@ -108,9 +115,10 @@ int main(int argc, char** argv) {
       const std::filesystem::path raiz = argv[++i];
       ajustes.carpeta_datos = raiz / "datos";
       ajustes.carpeta_secreto = raiz / "config";
-    } else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
+    } else if (a == "--web" && i + 1 < argc) usar_web(ajustes, argv[++i]);
+    else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
     else {
-      std::cerr << "uso: sonda-ventana --datos DIR --captura FILE.png [--oscuro]\n";
+      std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]\n";
       return 2;
     }
   }

@@ -16,7 +16,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SONDA, POS, CAPTURAS = sys.argv[1:4]
 AQUI = os.path.dirname(os.path.abspath(__file__))
@@ -57,9 +59,26 @@ def parar(proceso):
             proceso.wait()
 
 
-def sonda(raiz, pantalla, nombre, oscuro):
+class ManifiestoLento(BaseHTTPRequestHandler):
+    """The web application of the test: its update manifest takes 2 s and offers 0.3.6."""
+
+    def do_GET(self):
+        time.sleep(2)
+        cuerpo = json.dumps({"version": "0.3.6", "plataformas": {"linux-x86_64": {"url": "x", "firma": "y"}}}).encode()
+        self.send_response(200 if self.path == "/descargas/pos/latest.json" else 404)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(cuerpo)))
+        self.end_headers()
+        self.wfile.write(cuerpo)
+
+    def log_message(self, *args):
+        pass
+
+
+def sonda(raiz, pantalla, nombre, oscuro, web):
     captura = os.path.join(raiz, nombre + ".png")
-    args = [SONDA, "--datos", os.path.join(raiz, "sonda"), "--captura", captura] + (["--oscuro"] if oscuro else [])
+    args = [SONDA, "--datos", os.path.join(raiz, "sonda"), "--web", web, "--captura", captura]
+    args += ["--oscuro"] if oscuro else []
     t0 = time.monotonic_ns()
     p = subprocess.Popen(args, env=entorno(raiz, pantalla), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
@@ -75,6 +94,8 @@ def sonda(raiz, pantalla, nombre, oscuro):
         return None
     r = json.loads(lineas["resultado"])
     comprobar(r["modo"] is False, f"{nombre}: modo_desarrollo {r['modo']}")
+    comprobar(r["orden"] == ["T", "B"], f"{nombre}: el comando B demoró al T: {r['orden']}")
+    comprobar(r["b"] == {"version": "0.3.6", "actual": "0.3.5", "notas": None}, f"{nombre}: respuesta B {r['b']}")
     comprobar(r["productos"] == 14 and r["contados"] >= 1, f"{nombre}: comandos {r}")
     comprobar(r["tipoError"] == "string" and r["error"] == "comando desconocido: borrar_todo", f"{nombre}: error {r}")
     comprobar(r["indice"] == 200 and r["fuente"] == 200 and r["nada"] == 404, f"{nombre}: rutas {r}")
@@ -107,8 +128,12 @@ def main():
         with os.fdopen(leer) as f:
             pantalla = ":" + f.readline().strip()
 
-        tiempos = [sonda(raiz, pantalla, nombre, oscuro)
+        web = ThreadingHTTPServer(("127.0.0.1", 0), ManifiestoLento)
+        threading.Thread(target=web.serve_forever, daemon=True).start()
+        base_web = f"http://127.0.0.1:{web.server_address[1]}/"
+        tiempos = [sonda(raiz, pantalla, nombre, oscuro, base_web)
                    for nombre, oscuro in (("ventana-clara", False), ("ventana-oscura", True), ("ventana-clara", False))]
+        web.shutdown()
         print("inicio del proceso a página cargada (ms; el primero en frío):",
               ", ".join(f"{t:.0f}" for t in tiempos if t is not None))
 
