@@ -7,6 +7,7 @@ import { arrancarServidor, servidorPropio, abrirNavegador, CAPTURAS } from './ay
 let nube; // the test's own loopback server: a slow update manifest, and a target the page must not reach
 let sp;
 let nav;
+let manifiestoRespondido = false;
 
 before(async () => {
   nube = await servidorPropio((req, res) => {
@@ -14,6 +15,7 @@ before(async () => {
       setTimeout(() => {
         res.setHeader('Content-Type', 'application/json');
         res.end(JSON.stringify({ version: '0.3.5', plataformas: {} }));
+        manifiestoRespondido = true;
       }, 2500);
     } else {
       res.setHeader('Access-Control-Allow-Origin', '*');
@@ -121,16 +123,19 @@ test('sin el token no corre nada: 403', async () => {
 
 test('un comando B lento no demora a uno T', async () => {
   const pagina = await paginaAbierta();
-  const orden = await pagina.evaluate(async () => {
-    const orden = [];
-    const lento = window.tindali.invocar('buscar_actualizacion').then(() => orden.push('B'), () => orden.push('B'));
-    await new Promise((ok) => setTimeout(ok, 200)); // B is on its way and waiting for the manifest
-    await window.tindali.invocar('categorias').then(() => orden.push('T'));
-    await lento;
-    return orden;
+  await pagina.evaluate(() => {
+    window.lento = window.tindali.invocar('buscar_actualizacion');
   });
-  assert.deepEqual(orden, ['T', 'B']);
-  assert.ok(nube.peticiones.includes('/descargas/pos/latest.json'), 'B no llegó a pedir el manifiesto');
+  // Only once B is waiting for the manifest on the server does T go out; T must answer while the
+  // manifest (and so B) is still pending.
+  const manifiesto = '/descargas/pos/latest.json';
+  for (let i = 0; i < 200 && !nube.peticiones.includes(manifiesto); i++) await new Promise((ok) => setTimeout(ok, 10));
+  assert.ok(nube.peticiones.includes(manifiesto), 'B no llegó a pedir el manifiesto');
+  const categorias = await pagina.evaluate(() => window.tindali.invocar('categorias'));
+  assert.ok(Array.isArray(categorias));
+  assert.equal(manifiestoRespondido, false, 'T esperó a que B terminara');
+  assert.equal(await pagina.evaluate(() => window.lento), null);
+  assert.equal(manifiestoRespondido, true);
   await pagina.close();
 });
 

@@ -19,11 +19,11 @@ constexpr const char* kSonda = R"JS(
 const r = {};
 r.modo = await window.tindali.invocar('modo_desarrollo');
 // Kind B waits on the test's slow manifest from the pool while kind T answers on the GTK thread.
-r.orden = [];
-const lento = window.tindali.invocar('buscar_actualizacion').then((v) => { r.orden.push('B'); r.b = v; },
-                                                                  (e) => { r.orden.push('B'); r.b = e; });
+const lento = window.tindali.invocar('buscar_actualizacion').then((v) => { r.b = v; }, (e) => { r.b = e; });
 await new Promise((ok) => setTimeout(ok, 200));
-await window.tindali.invocar('categorias').then(() => r.orden.push('T'));
+const t0 = performance.now();
+await window.tindali.invocar('categorias');
+r.msT = performance.now() - t0;  // the manifest alone takes 3 s
 await lento;
 r.productos = await window.tindali.invocar('cargar_productos_demo');
 r.contados = await window.tindali.invocar('contar_productos', { q: 'pan' });

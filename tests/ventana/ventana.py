@@ -60,10 +60,10 @@ def parar(proceso):
 
 
 class ManifiestoLento(BaseHTTPRequestHandler):
-    """The web application of the test: its update manifest takes 2 s and offers 0.3.6."""
+    """The web application of the test: its update manifest takes 3 s and offers 0.3.6."""
 
     def do_GET(self):
-        time.sleep(2)
+        time.sleep(3)
         cuerpo = json.dumps({"version": "0.3.6", "plataformas": {"linux-x86_64": {"url": "x", "firma": "y"}}}).encode()
         self.send_response(200 if self.path == "/descargas/pos/latest.json" else 404)
         self.send_header("Content-Type", "application/json")
@@ -94,7 +94,8 @@ def sonda(raiz, pantalla, nombre, oscuro, web):
         return None
     r = json.loads(lineas["resultado"])
     comprobar(r["modo"] is False, f"{nombre}: modo_desarrollo {r['modo']}")
-    comprobar(r["orden"] == ["T", "B"], f"{nombre}: el comando B demoró al T: {r['orden']}")
+    # Not a speed target: a T stuck behind B would take the manifest's 3 s.
+    comprobar(r["msT"] < 1500, f"{nombre}: el comando B demoró al T ({r['msT']:.0f} ms)")
     comprobar(r["b"] == {"version": "0.3.6", "actual": "0.3.5", "notas": None}, f"{nombre}: respuesta B {r['b']}")
     comprobar(r["productos"] == 14 and r["contados"] >= 1, f"{nombre}: comandos {r}")
     comprobar(r["tipoError"] == "string" and r["error"] == "comando desconocido: borrar_todo", f"{nombre}: error {r}")
