@@ -105,14 +105,17 @@ test('la política bloquea un guion en línea y un fetch a la red', async () => 
 test('sin el token no corre nada: 403', async () => {
   const sinToken = await fetch(sp.base + 'comando', {
     method: 'POST', headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ nombre: 'guardar_config_impresion', args: {} }),
+    body: JSON.stringify({ nombre: 'buscar_actualizacion' }),
   });
   assert.equal(sinToken.status, 403);
   const otroToken = await fetch(sp.base + 'comando', {
     method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Tindali-Token': 'f'.repeat(64) },
-    body: JSON.stringify({ nombre: 'cargar_productos_demo' }),
+    body: JSON.stringify({ nombre: 'buscar_actualizacion' }),
   });
   assert.equal(otroToken.status, 403);
+  // Had the update check run, it would have asked the test's web application for its manifest.
+  await new Promise((ok) => setTimeout(ok, 200));
+  assert.ok(!nube.peticiones.includes('/descargas/pos/latest.json'), 'un comando sin token corrió');
 
   // The page opened without the fragment has no token: its bridge is refused.
   const pagina = await paginaAbierta(sp.base);
