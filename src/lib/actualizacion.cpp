@@ -15,8 +15,14 @@
 namespace tindali {
 namespace {
 
+// A build whose manifest is HTTPS (the release) fetches everything over HTTPS; only a build pointed at
+// a local plain-HTTP cloud (the demo, tests) may fetch from the loopback host.
 OpcionesDescarga opciones(const Ajustes& a, std::chrono::seconds tiempo, std::size_t maximo) {
-  return {.agente = "TindaliPOS-Mostrador/" + a.version, .ca_extra = a.ca_extra, .tiempo_total = tiempo, .maximo = maximo};
+  return {.agente = "TindaliPOS-Mostrador/" + a.version,
+          .permitir_local = !a.manifiesto_actualizacion.starts_with("https://"),
+          .ca_extra = a.ca_extra,
+          .tiempo_total = tiempo,
+          .maximo = maximo};
 }
 
 std::string texto_o_vacio(const Json& o, const char* clave) {

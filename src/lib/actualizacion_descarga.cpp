@@ -26,15 +26,16 @@ std::size_t escribir(char* p, std::size_t, std::size_t n, void* destino) {
 
 }  // namespace
 
-bool direccion_permitida(const std::string& url) {
+bool direccion_permitida(const std::string& url, bool permitir_local) {
   if (url.starts_with("https://")) return true;
+  if (!permitir_local) return false;
   for (const char* local : {"http://localhost:", "http://localhost/", "http://127.0.0.1:", "http://127.0.0.1/", "http://[::1]:"})
     if (url.starts_with(local)) return true;
   return false;
 }
 
 std::expected<std::string, std::string> descargar(const std::string& url, const OpcionesDescarga& op) {
-  if (!direccion_permitida(url)) return std::unexpected("La dirección de actualización no es HTTPS: " + url);
+  if (!direccion_permitida(url, op.permitir_local)) return std::unexpected("La dirección de actualización no es HTTPS: " + url);
   static std::once_flag iniciado;
   std::call_once(iniciado, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

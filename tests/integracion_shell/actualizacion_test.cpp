@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "comun/carpeta_temporal.hpp"
+#include "lib/actualizacion_descarga.hpp"
 #include "lib/comandos.hpp"
 #include "lib/despachador.hpp"
 #include "lib/firma_minisign.hpp"
@@ -215,6 +216,16 @@ TEST_F(Actualizacion, ModoDesarrolloEsFalsoEnEstaCompilacion) {
   auto r = llamar("modo_desarrollo");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, Json(false));
+}
+
+TEST(DescargaActualizacion, SoloHttpsSalvoLaNubeLocalDeDesarrollo) {
+  EXPECT_TRUE(direccion_permitida("https://app.tindali.com.co/descargas/pos/latest.json", false));
+  EXPECT_FALSE(direccion_permitida("http://127.0.0.1:47870/instalador", false));
+  EXPECT_TRUE(direccion_permitida("http://127.0.0.1:47870/instalador", true));
+  EXPECT_TRUE(direccion_permitida("http://localhost:47870/instalador", true));
+  EXPECT_FALSE(direccion_permitida("http://localhost.example.com/instalador", true));
+  EXPECT_FALSE(direccion_permitida("ftp://127.0.0.1/instalador", true));
+  EXPECT_FALSE(direccion_permitida("file:///tmp/instalador", true));
 }
 
 TEST(FirmaMinisign, LaFirmaHeredadaSinPrehashTambienVale) {
