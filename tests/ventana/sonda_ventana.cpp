@@ -45,6 +45,14 @@ r.enLinea = window.enLinea === true;
 r.violaciones = violaciones;
 r.tema = document.documentElement.getAttribute('data-tema');
 r.hojas = document.styleSheets.length;
+// A plain click on a link to the network never takes the page away from its own files.
+const enlace = document.createElement('a');
+enlace.href = web + 'enlace-prueba';  // the test's own loopback server: reachable
+document.body.appendChild(enlace);
+enlace.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+await new Promise((ok) => setTimeout(ok, 300));
+enlace.remove();
+r.direccion = location.href;
 const vistas = ['vista-login', 'vista-sucursal', 'vista-pos'].map((id) => document.getElementById(id));
 if (vistas.every((v) => v.hidden)) vistas[0].hidden = false;  // until the start-up sequence picks one
 return JSON.stringify(r);
@@ -52,6 +60,7 @@ return JSON.stringify(r);
 
 struct Sonda {
   std::string captura;
+  std::string web;
   GApplication* app = nullptr;
   WebKitWebView* vista = nullptr;
 };
@@ -115,7 +124,10 @@ int main(int argc, char** argv) {
       const std::filesystem::path raiz = argv[++i];
       ajustes.carpeta_datos = raiz / "datos";
       ajustes.carpeta_secreto = raiz / "config";
-    } else if (a == "--web" && i + 1 < argc) usar_web(ajustes, argv[++i]);
+    } else if (a == "--web" && i + 1 < argc) {
+      sonda.web = argv[++i];
+      usar_web(ajustes, sonda.web);
+    }
     else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
     else {
       std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]\n";
@@ -127,8 +139,11 @@ int main(int argc, char** argv) {
     std::cout << "cargada=" << ahora_ns() << std::endl;
     sonda.app = app;
     sonda.vista = vista;
-    webkit_web_view_call_async_javascript_function(vista, kSonda, -1, nullptr, nullptr, nullptr, nullptr, al_evaluar,
-                                                   &sonda);
+    GVariantDict argumentos;
+    g_variant_dict_init(&argumentos, nullptr);
+    g_variant_dict_insert(&argumentos, "web", "s", sonda.web.c_str());
+    webkit_web_view_call_async_javascript_function(vista, kSonda, -1, g_variant_dict_end(&argumentos), nullptr, nullptr,
+                                                   nullptr, al_evaluar, &sonda);
   };
   return ejecutar_ventana(std::move(ajustes), {}, std::move(opciones));
 }

@@ -60,13 +60,22 @@ def parar(proceso):
 
 
 class ManifiestoLento(BaseHTTPRequestHandler):
-    """The web application of the test: its update manifest takes 3 s and offers 0.3.6."""
+    """The web application of the test: its update manifest takes 3 s and offers 0.3.6; any other path is a
+    page a link could navigate to."""
+
+    pedidas = []
 
     def do_GET(self):
-        time.sleep(3)
-        cuerpo = json.dumps({"version": "0.3.6", "plataformas": {"linux-x86_64": {"url": "x", "firma": "y"}}}).encode()
-        self.send_response(200 if self.path == "/descargas/pos/latest.json" else 404)
-        self.send_header("Content-Type", "application/json")
+        ManifiestoLento.pedidas.append(self.path)
+        if self.path == "/descargas/pos/latest.json":
+            time.sleep(3)
+            cuerpo = json.dumps({"version": "0.3.6", "plataformas": {"linux-x86_64": {"url": "x", "firma": "y"}}})
+            tipo = "application/json"
+        else:
+            cuerpo, tipo = "<!doctype html><title>fuera</title>", "text/html"
+        cuerpo = cuerpo.encode()
+        self.send_response(200)
+        self.send_header("Content-Type", tipo)
         self.send_header("Content-Length", str(len(cuerpo)))
         self.end_headers()
         self.wfile.write(cuerpo)
@@ -105,6 +114,7 @@ def sonda(raiz, pantalla, nombre, oscuro, web):
     comprobar(r["enLinea"] is False and "script-src-elem" in r["violaciones"], f"{nombre}: guion en línea {r}")
     comprobar(r["red"] == "TypeError" and "connect-src" in r["violaciones"], f"{nombre}: red {r}")
     comprobar(r["hojas"] >= 1, f"{nombre}: sin hoja de estilos")
+    comprobar(r["direccion"] == "tindali://localhost/index.html", f"{nombre}: la página se fue a {r['direccion']}")
     comprobar(r["tema"] == ("oscuro" if oscuro else "claro"), f"{nombre}: tema {r['tema']}")
     comprobar(os.path.getsize(captura) > 10000 if os.path.exists(captura) else False, f"{nombre}: sin captura")
     if os.path.exists(captura):
@@ -135,6 +145,7 @@ def main():
         tiempos = [sonda(raiz, pantalla, nombre, oscuro, base_web)
                    for nombre, oscuro in (("ventana-clara", False), ("ventana-oscura", True), ("ventana-clara", False))]
         web.shutdown()
+        comprobar("/enlace-prueba" not in ManifiestoLento.pedidas, "un clic en un enlace sacó la página a la red")
         print("inicio del proceso a página cargada (ms; el primero en frío):",
               ", ".join(f"{t:.0f}" for t in tiempos if t is not None))
 
