@@ -201,6 +201,10 @@ Resultado<> aplicar_ajustes_rendimiento(Base& base) {
   return base.lote(
       "CREATE INDEX IF NOT EXISTS ix_producto_orden_busqueda ON producto((existencia > 0) DESC, ventas DESC, id DESC,"
       " nombre, codigo_barras, codigo_interno, categoria) WHERE activo = 1;"
+      // A sale's next local number is MAX(consecutivo) + 1: without this it reads every sale ever made.
+      "CREATE INDEX IF NOT EXISTS ix_venta_consecutivo ON venta(consecutivo);"
+      // Today's timings read only today's sales, straight from the index.
+      "CREATE INDEX IF NOT EXISTS ix_venta_dia ON venta(substr(fecha, 1, 10), ms_guardar, ms_venta);"
       "PRAGMA cache_size = -65536;");
 }
 

@@ -3,11 +3,7 @@
 
 namespace tindali {
 
-// Half away from zero, as money and quantities are rounded everywhere in the till.
-// Kept here until the shared money helper lands; the lead will point these uses at it.
-inline double redondear_medio(double v) { return std::round(v); }
-
-// Half away from zero to `decimales` places (quantities: 2 or 3).
+// Quantities (packs, kilograms) to `decimales` places, halves away from zero like pesos.
 inline double redondear_a(double v, int decimales) {
   const double f = std::pow(10.0, decimales);
   return std::round(v * f) / f;

@@ -3,33 +3,15 @@
 #include <array>
 
 #include "db/catalogo.hpp"
+#include "db/guardar_venta.hpp"
+#include "db/pendientes_sync.hpp"
+#include "db/tiempos_venta.hpp"
 #include "impresion/comandos_impresion.hpp"
+#include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 
 namespace tindali {
 namespace {
-
-using Preparado = std::expected<Tarea, std::string>;
-
-// Turns any handler result (Json, an integer, a Resultado of either) into the bridge's answer.
-template <class T>
-Respuesta a_respuesta(T&& v) {
-  if constexpr (requires { v.has_value(); v.error(); }) {
-    if (!v) return std::unexpected(std::move(v.error()));
-    return Json(std::move(*v));
-  } else {
-    return Json(std::forward<T>(v));
-  }
-}
-
-// A handler that holds the store's lock for its whole run.
-template <class F>
-Tarea con_base(F f) {
-  return [f = std::move(f)](Nucleo& n) mutable -> Respuesta {
-    auto base = n.base();
-    return a_respuesta(f(*base));
-  };
-}
 
 Preparado buscar_productos_cmd(const Argumentos& a) {
   auto q = a.texto("q");
@@ -57,6 +39,27 @@ Preparado monederos_cmd(const Argumentos&) { return con_base([](Base& b) { retur
 Preparado costo_sucursal_cmd(const Argumentos&) { return con_base([](Base& b) { return config_costo_sucursal(b); }); }
 Preparado productos_demo_cmd(const Argumentos&) { return con_base([](Base& b) { return cargar_productos_demo(b); }); }
 
+// Every record is decoded before the handler runs: an ill-formed sale reads and writes nothing.
+Preparado guardar_venta_cmd(const Argumentos& a) {
+  auto items = a.lista<ItemNuevo>("items");
+  if (!items) return std::unexpected(items.error());
+  auto pagos = a.lista<PagoNuevo>("pagos");
+  if (!pagos) return std::unexpected(pagos.error());
+  auto datos = a.registro<DatosVenta>("datos");
+  if (!datos) return std::unexpected(datos.error());
+  return con_nucleo([i = std::move(*items), p = std::move(*pagos), d = std::move(*datos)](
+                        Base& b, Nucleo& n) -> Resultado<Json> {
+    auto v = guardar_venta(b, n.reloj(), n.azar(), i, p, d);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return v->a_json();
+  });
+}
+
+Preparado tiempos_venta_cmd(const Argumentos&) {
+  return con_nucleo([](Base& b, Nucleo& n) { return tiempos_venta(b, n.reloj()); });
+}
+Preparado pendientes_sync_cmd(const Argumentos&) { return con_base([](Base& b) { return pendientes_sync(b); }); }
+
 constexpr std::array kTabla = {
     Comando{"buscar_productos", Tipo::T, buscar_productos_cmd},
     Comando{"contar_productos", Tipo::T, contar_productos_cmd},
@@ -66,6 +69,9 @@ constexpr std::array kTabla = {
     Comando{"config_costo_sucursal", Tipo::T, costo_sucursal_cmd},
     Comando{"cargar_productos_demo", Tipo::T, productos_demo_cmd},
     // Sale recording.
+    Comando{"guardar_venta", Tipo::T, guardar_venta_cmd},
+    Comando{"tiempos_venta", Tipo::T, tiempos_venta_cmd},
+    Comando{"pendientes_sync", Tipo::T, pendientes_sync_cmd},
 
     // Sign-in, shifts and the cloud.
     Comando{"estado_sesion", Tipo::T, preparar_estado_sesion},

@@ -1,20 +1,10 @@
 #include "sesion/comandos_nube.hpp"
 
+#include "lib/tareas.hpp"
 #include "sesion/inicio_sesion.hpp"
 #include "sesion/turnos.hpp"
 
 namespace tindali {
-namespace {
-
-using Preparado = std::expected<Tarea, std::string>;
-
-Respuesta a_respuesta(Resultado<Json> r) {
-  if (!r) return std::unexpected(std::move(r.error()));
-  return std::move(*r);
-}
-
-}  // namespace
-
 Preparado preparar_iniciar_sesion(const Argumentos& a) {
   auto id = a.texto("identificador");
   if (!id) return std::unexpected(id.error());
