@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "lib/dinero.hpp"
 
 namespace tindali {
 namespace {
@@ -23,14 +24,6 @@ std::string agrupar(std::uint64_t v) {
 
 std::uint64_t absoluto(std::int64_t v) {
   return v < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-}
-
-// Truncation toward zero into 64 bits, saturating; NaN is 0.
-std::int64_t truncar_saturado(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (v <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(v);
 }
 
 bool digito(char c) { return c >= '0' && c <= '9'; }
@@ -58,7 +51,7 @@ std::string texto_pesos(std::int64_t valor) {
 
 std::string texto_cantidad(double cantidad) {
   const double r = std::round(cantidad * 1000.0);
-  const std::int64_t entero = truncar_saturado(r / 1000.0);
+  const std::int64_t entero = truncar(r / 1000.0);
   std::string decimales;
   const double fraccion = std::fabs(r / 1000.0 - static_cast<double>(entero));
   if (fraccion > 0.0 && fraccion < 1.0) {
