@@ -31,18 +31,14 @@ Respuesta nulo_o_error(const Resultado<>& r) {
 }  // namespace
 
 Preparado config_impresion_cmd(const Argumentos&) {
-  return Tarea([](Nucleo& n) -> Respuesta {
-    auto base = n.base();
-    return a_json(leer_config_impresion(*base));
-  });
+  return con_base([](Base& b) { return a_json(leer_config_impresion(b)); });
 }
 
 Preparado guardar_config_impresion_cmd(const Argumentos& a) {
   auto c = a.registro<Config>("config");
   if (!c) return std::unexpected(c.error());
-  return Tarea([c = std::move(*c)](Nucleo& n) -> Respuesta {
-    auto base = n.base();
-    if (auto r = guardar_config_impresion(*base, c); !r) return std::unexpected(r.error());
+  return con_base([c = std::move(*c)](Base& b) -> Resultado<Json> {
+    if (auto r = guardar_config_impresion(b, c); !r) return std::unexpected(r.error());
     return a_json(c);
   });
 }
@@ -78,10 +74,7 @@ Preparado imprimir_prueba_cmd(const Argumentos&) {
 Preparado leer_balanza_cmd(const Argumentos& a) {
   auto codigo = a.texto("codigo");
   if (!codigo) return std::unexpected(codigo.error());
-  return Tarea([codigo = std::move(*codigo)](Nucleo& n) -> Respuesta {
-    auto base = n.base();
-    return leer_balanza(*base, leer_config_impresion(*base).ean, codigo);
-  });
+  return con_base([codigo = std::move(*codigo)](Base& b) { return leer_balanza(b, leer_config_impresion(b).ean, codigo); });
 }
 
 }  // namespace tindali

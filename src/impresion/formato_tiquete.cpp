@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "impresion/redondeo.hpp"
+#include "lib/dinero.hpp"
 
 namespace tindali {
 namespace {
@@ -50,7 +50,7 @@ std::string texto_pesos(std::int64_t valor) {
 }
 
 std::string texto_cantidad(double cantidad) {
-  const double r = redondear_medio(cantidad * 1000.0);
+  const double r = std::round(cantidad * 1000.0);
   const std::int64_t entero = truncar(r / 1000.0);
   std::string decimales;
   const double fraccion = std::fabs(r / 1000.0 - static_cast<double>(entero));

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "db/config.hpp"
-#include "impresion/redondeo.hpp"
+#include "lib/dinero.hpp"
 #include "lib/texto.hpp"
 #include "sesion/sesion_guardada.hpp"
 
@@ -164,7 +164,7 @@ Resultado<DatosTiquete> reunir_tiquete(Base& base, std::string_view uuid, Bytes 
       if (!*fila) break;
       LineaTiquete l{std::string(st->texto(0)), st->real(1), st->entero(2), st->entero(3)};
       items.push_back({st->real(4), st->entero(5), l.total});
-      d.subtotal += l.total;
+      d.subtotal = sumar_pesos(d.subtotal, l.total);
       std::optional<PaqueteTiquete> paq;
       if (!st->nulo(6)) paq = PaqueteTiquete{st->real(6), st->nulo(7) ? static_cast<double>(l.precio) : st->real(7)};
       const double botellas = st->real(8);
@@ -173,11 +173,11 @@ Resultado<DatosTiquete> reunir_tiquete(Base& base, std::string_view uuid, Bytes 
       d.lineas.push_back(std::move(l));
       d.paquetes.push_back(paq);
       if (botellas > 0 && tarifa > 0) {
-        const auto total = redondear(botellas * static_cast<double>(tarifa));
+        const std::int64_t total = redondear(botellas * static_cast<double>(tarifa));
         d.lineas.push_back({std::string(kPrefijoDescorche) + "Servicio de descorche - " + nombre_item, botellas,
                             tarifa, total});
         d.paquetes.emplace_back();
-        d.descorche += total;
+        d.descorche = sumar_pesos(d.descorche, total);
       }
     }
   }

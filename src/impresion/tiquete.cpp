@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "impresion/formato_tiquete.hpp"
 #include "impresion/redondeo.hpp"
+#include "lib/dinero.hpp"
 #include "lib/texto.hpp"
 
 namespace tindali {
@@ -138,7 +140,7 @@ bool en_blanco(std::string_view t) { return recortar(t).empty(); }
 
 // "$ 1.250,50": the pack's unit price keeps its cents.
 std::string pesos_con_centavos(double precio) {
-  const auto c = redondear(precio * 100.0);
+  const std::int64_t c = redondear(precio * 100.0);
   const std::int64_t cent = c % 100 < 0 ? -(c % 100) : c % 100;
   std::string p = texto_pesos(c / 100);
   p.resize(p.size() - 3);  // drop ",00"
@@ -149,8 +151,6 @@ std::string pesos_con_centavos(double precio) {
   p += static_cast<char>('0' + cent % 10);
   return p;
 }
-
-std::int64_t a_pesos(double v) { return redondear(v); }
 
 }  // namespace
 
@@ -216,7 +216,7 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
       e.linea("Paq: " + texto_cantidad(k) + " · Und: " + texto_cantidad(l.cantidad) + " · " +
               pesos_con_centavos(paq->precio_unidad) + " c/u");
       e.bytes(escpos::kSinNegrita);
-      unitario = texto_pesos(a_pesos(k > 0 ? static_cast<double>(l.total) / k : u * paq->precio_unidad));
+      unitario = texto_pesos(redondear(k > 0 ? static_cast<double>(l.total) / k : u * paq->precio_unidad));
     } else {
       e.bytes(escpos::kSinNegrita);
       unitario = texto_pesos(l.precio);
@@ -235,7 +235,7 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
     e.titulo("MEDIOS DE PAGO");
     for (const auto& [nombre, valor] : d.pagos) {
       e.etiqueta_valor(nombre + ":", texto_pesos(valor));
-      pagado += valor;
+      pagado = sumar_pesos(pagado, valor);
     }
   }
 
@@ -245,7 +245,11 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
   e.etiqueta_valor("SUB TOTAL:", texto_pesos(d.subtotal));
   if (d.descuento > 0) e.etiqueta_valor("DESCUENTO:", texto_pesos(d.descuento));
   e.etiqueta_valor("PAGA:", texto_pesos(pagado));
-  e.etiqueta_valor("DEVOLUCION:", texto_pesos(std::max<std::int64_t>(0, pagado - (d.total + d.descorche))));
+  // Sums stop at the 64-bit limits: absurd stored figures print as such instead of wrapping.
+  const std::int64_t a_cobrar = sumar_pesos(d.total, d.descorche);
+  std::int64_t vuelto = 0;
+  if (__builtin_sub_overflow(pagado, a_cobrar, &vuelto)) vuelto = pagado > 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  e.etiqueta_valor("DEVOLUCION:", texto_pesos(std::max<std::int64_t>(0, vuelto)));
   if (d.descorche < 1) {
     if (grande) e.bytes(escpos::kDobleAlto);
     e.etiqueta_valor("TOTAL DOCUMENTO:", texto_pesos(d.total));
@@ -253,7 +257,7 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
     e.etiqueta_valor("TOTAL FISCAL:", texto_pesos(d.total));
     e.etiqueta_valor("DESCORCHE OPERATIVO:", texto_pesos(d.descorche));
     if (grande) e.bytes(escpos::kDobleAlto);
-    e.etiqueta_valor("TOTAL A COBRAR:", texto_pesos(d.total + d.descorche));
+    e.etiqueta_valor("TOTAL A COBRAR:", texto_pesos(a_cobrar));
   }
   if (grande) e.bytes(escpos::kTamanoNormal);
   e.bytes(escpos::kSinNegrita);

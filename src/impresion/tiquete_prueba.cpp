@@ -1,7 +1,5 @@
 #include "impresion/tiquete_prueba.hpp"
 
-#include <fmt/format.h>
-
 #include "lib/hora_colombia.hpp"
 
 namespace tindali {

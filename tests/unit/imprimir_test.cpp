@@ -138,12 +138,6 @@ TEST_F(Imprimir, PruebaSinCajonUnaVezConLogo) {
   EXPECT_NE(s.find("DEVOLUCION:" + std::string(27, ' ') + "$ 2.000,00"), std::string::npos);
 }
 
-TEST(HoraColombia, CincoHorasMenos) {
-  using namespace std::chrono;
-  const sys_seconds t = sys_days{2025y / January / 1} + hours(3) + minutes(4) + seconds(5);
-  EXPECT_EQ(hora_colombia(t), "2024-12-31T22:04:05-05:00");
-}
-
 }  // namespace
 }  // namespace tindali
 

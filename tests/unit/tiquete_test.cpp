@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "impresion_prueba.hpp"
 
 namespace tindali {
@@ -178,6 +180,16 @@ TEST(Tiquete, DescorcheEnLosTotales) {
                    SNEG),
             std::string::npos);
   EXPECT_EQ(t.find("TOTAL DOCUMENTO:"), std::string::npos);
+}
+
+TEST(Tiquete, CifrasAbsurdasNoDesbordan) {
+  DatosTiquete d = pequeno();
+  d.total = std::numeric_limits<std::int64_t>::max();
+  d.descorche = 10;
+  d.pagos = {{"A", std::numeric_limits<std::int64_t>::max()}, {"B", 5}};
+  const std::string t = S(maquetar_tiquete(d, en_mm(80), false));
+  EXPECT_NE(t.find("TOTAL A COBRAR:" + sp(3) + "$ 9.223.372.036.854.775.807,00\n"), std::string::npos);
+  EXPECT_NE(t.find("DEVOLUCION:" + sp(31) + "$ 0,00\n"), std::string::npos);
 }
 
 TEST(Tiquete, LineaDePaquete) {
