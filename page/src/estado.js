@@ -1,0 +1,24 @@
+// Estado de la sesión en la página: quién entró, su turno y si Tindali contestó la última vez.
+// Los demás módulos lo leen; solo sesion.js, turno.js, latido.js y estado-sync.js lo cambian.
+
+export let sesion = null; // registro de la sesión (estado_sesion, iniciar_sesion, elegir_sucursal) o null
+export let turno = null; // turno abierto o null
+export let enLinea = false; // Tindali contestó en el último contacto
+
+export function ponerSesion(s) {
+  sesion = s && typeof s === 'object' ? s : null;
+}
+
+export function ponerTurno(t) {
+  turno = t && typeof t === 'object' ? t : null;
+}
+
+export function marcarEnLinea(valor) {
+  enLinea = valor === true;
+}
+
+// "SI" o "GLOBAL" obligan a abrir turno para vender.
+export function exigeTurno() {
+  const p = sesion?.usuario?.pedir_base;
+  return p === 'SI' || p === 'GLOBAL';
+}
