@@ -130,6 +130,7 @@ async function confirmarCierre(evento) {
   const campo = $('cierre-monto');
   if (digitosAgrupados(campo.value) === '') {
     $('cierre-error').textContent = 'Escribe el efectivo que contaste.';
+    campo.focus();
     return;
   }
   $('cierre-error').textContent = '';

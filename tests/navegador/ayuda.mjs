@@ -82,3 +82,38 @@ export async function abrirNavegador() {
     },
   };
 }
+
+export const NUBE_DEMO = process.env.NUBE_DEMO;
+
+// Starts the simulated cloud on a free loopback port; resolves with its api and web bases, a way to
+// use its control paths (/_demo/...) and a stop() by PID.
+export async function arrancarNube() {
+  const hijo = spawn(NUBE_DEMO, ['--puerto', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  let salida = '';
+  const bases = await new Promise((resolve, reject) => {
+    hijo.stdout.on('data', (d) => {
+      salida += d;
+      const api = /^api=(.*)$/m.exec(salida);
+      const web = /^web=(.*)$/m.exec(salida);
+      if (api && web) resolve({ api: api[1].trim(), web: web[1].trim() });
+    });
+    hijo.on('exit', (c) => reject(new Error(`nube-demo terminó (${c}) sin direcciones`)));
+  });
+  const control = async (que, cuerpo) => {
+    const r = await fetch(new URL(`_demo/${que}`, bases.web), cuerpo === undefined ? {} : {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(cuerpo),
+    });
+    if (!r.ok) throw new Error(`control ${que}: ${r.status}`);
+    return r.json();
+  };
+  return {
+    ...bases,
+    control,
+    async parar() {
+      if (hijo.exitCode === null) {
+        process.kill(hijo.pid, 'SIGTERM');
+        await once(hijo, 'exit');
+      }
+    },
+  };
+}
