@@ -262,8 +262,7 @@ function notaPendientes(n) {
   return `${n} ${una ? "venta" : "ventas"} de esta caja a\xFAn no ${una ? "ha subido" : "han subido"} a Tindali; ya est\xE1n sumadas en el esperado.`;
 }
 function sinPrefijoRed(texto2) {
-  const t = String(texto2 ?? "");
-  return t.startsWith("SIN_RED: ") ? t.slice("SIN_RED: ".length) : t.startsWith("SIN_RED") ? t.slice(7).replace(/^:?\s*/, "") : t;
+  return String(texto2 ?? "").replace(/^SIN_RED:\s*/, "");
 }
 
 // src/numeros.js
@@ -597,6 +596,7 @@ function manejarSesion(error) {
 function irALogin(mensaje) {
   ponerSesion(null);
   ponerTurno(null);
+  detenerLatido();
   olvidarListaTercero();
   correr("login");
   cerrarDialogosTurno();
@@ -618,24 +618,26 @@ async function alEntrar(evento) {
   boton.disabled = true;
   boton.textContent = "Entrando\u2026";
   error.textContent = "";
+  let r;
   try {
-    const r = await invocar("iniciar_sesion", {
+    r = await invocar("iniciar_sesion", {
       identificador: $2("login-usuario").value,
       clave: $2("login-clave").value,
       local: $2("login-local").checked
     });
-    ponerSesion(r);
-    ponerTurno(null);
-    $2("login-clave").value = "";
-    $2("login-aviso").hidden = true;
-    if (sesion?.sucursal) await entrarPos();
-    else irASucursal();
   } catch (e) {
     error.textContent = String(e);
+    return;
   } finally {
     boton.disabled = false;
     boton.textContent = "Entrar";
   }
+  ponerSesion(r);
+  ponerTurno(null);
+  $2("login-clave").value = "";
+  $2("login-aviso").hidden = true;
+  if (sesion?.sucursal) await entrarPos();
+  else irASucursal();
 }
 function icono(id) {
   const svg = document.createElementNS(SVG2, "svg");

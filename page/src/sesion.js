@@ -8,7 +8,7 @@ import { avisar } from './aviso.js';
 import { cargarCostoSucursal, olvidarListaTercero } from './lista-precio.js';
 import { iniciales, primerNombre, rolTexto } from './textos-sesion.js';
 import { refrescarTurno, cerrarDialogosTurno } from './turno.js';
-import { iniciarLatido } from './latido.js';
+import { iniciarLatido, detenerLatido } from './latido.js';
 import { cerrarMenu } from './menu-usuario.js';
 import { subirPendientes } from './estado-sync.js';
 
@@ -27,6 +27,7 @@ export function manejarSesion(error) {
 export function irALogin(mensaje) {
   ponerSesion(null);
   ponerTurno(null);
+  detenerLatido();
   olvidarListaTercero();
   correr('login');
 
@@ -52,24 +53,26 @@ async function alEntrar(evento) {
   boton.disabled = true;
   boton.textContent = 'Entrando…';
   error.textContent = '';
+  let r;
   try {
-    const r = await invocar('iniciar_sesion', {
+    r = await invocar('iniciar_sesion', {
       identificador: $('login-usuario').value,
       clave: $('login-clave').value,
       local: $('login-local').checked,
     });
-    ponerSesion(r);
-    ponerTurno(null);
-    $('login-clave').value = '';
-    $('login-aviso').hidden = true;
-    if (sesion?.sucursal) await entrarPos();
-    else irASucursal();
   } catch (e) {
     error.textContent = String(e);
+    return;
   } finally {
     boton.disabled = false;
     boton.textContent = 'Entrar';
   }
+  ponerSesion(r);
+  ponerTurno(null);
+  $('login-clave').value = '';
+  $('login-aviso').hidden = true;
+  if (sesion?.sucursal) await entrarPos();
+  else irASucursal();
 }
 
 function icono(id) {

@@ -67,7 +67,7 @@ export function notaPendientes(n) {
   return `${n} ${una ? 'venta' : 'ventas'} de esta caja aún no ${una ? 'ha subido' : 'han subido'} a Tindali; ya están sumadas en el esperado.`;
 }
 
+// "SIN_RED: " marca que no hubo red; el cajero ve solo el mensaje.
 export function sinPrefijoRed(texto) {
-  const t = String(texto ?? '');
-  return t.startsWith('SIN_RED: ') ? t.slice('SIN_RED: '.length) : t.startsWith('SIN_RED') ? t.slice(7).replace(/^:?\s*/, '') : t;
+  return String(texto ?? '').replace(/^SIN_RED:\s*/, '');
 }

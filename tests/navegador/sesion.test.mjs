@@ -116,7 +116,7 @@ test('una contraseña errada muestra el texto de la nube; nada de lo que llega s
     await e.nube.control('falla', { ruta: 'yros/mis-sucursales', estado: 200, veces: 1,
       cuerpo: JSON.stringify({ rol: 'ADMINISTRADOR', sucursales: [
         { id: 1, nombre: marcado, ciudad: '<i>Bogotá</i>', direccion: null },
-        { id: 2, nombre: 'Sede Chapinero' }] }) });
+        { id: '2', nombre: 'Sede Chapinero' }] }) });
     await p.fill('#login-usuario', 'admin');
     await p.fill('#login-clave', 'admin123');
     await p.click('#login-entrar');
@@ -127,6 +127,12 @@ test('una contraseña errada muestra el texto de la nube; nada de lo que llega s
     assert.equal(await p.locator('.sucursal-boton').nth(1).locator('span span').last().textContent(), 'Sucursal');
     assert.equal(await p.locator('#inyectado, #vista-sucursal b, #vista-sucursal i, #login-error b').count(), 0);
     assert.notEqual(await p.title(), '1');
+
+    // A branch the core refuses (its id came as text) says why and stays on the list.
+    await p.locator('.sucursal-boton').nth(1).click();
+    await p.locator('#sucursal-error').filter({ hasText: /\S/ }).waitFor();
+    assert.equal(await p.isVisible('#vista-sucursal'), true);
+    assert.equal(await p.isEnabled('.sucursal-boton >> nth=1'), true);
   } finally {
     await e.fin();
   }
@@ -381,6 +387,27 @@ test('el latido ve el token revocado y vuelve a la entrada con el mensaje', asyn
     // The core dropped the stored sign-in too: a reload stays on sign-in.
     const otra = await e.abrir();
     await visible(otra, '#vista-login');
+  } finally {
+    await e.fin();
+  }
+});
+
+test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async () => {
+  const e = await escenario();
+  try {
+    const p = e.pagina;
+    await entrar(p, 'cajero', 'cajero123');
+    await visible(p, '#vista-pos');
+    await p.click('#barra-sede');
+    await visible(p, '#dlg-abrir');
+    await p.keyboard.press('Enter');
+    await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+    await e.nube.control('revocar', {});
+    await p.click('#barra-sede'); // cierre_preview meets the ended sign-in
+    await visible(p, '#vista-login');
+    assert.equal(await texto(p, '#login-aviso'), CERRADA);
+    assert.equal(await p.locator('dialog[open]').count(), 0);
+    assert.notEqual(await texto(p, '#aviso-titulo'), 'No se pudo preparar el cierre');
   } finally {
     await e.fin();
   }
