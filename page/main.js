@@ -389,7 +389,7 @@ async function refrescarTurno() {
   }
   pintarTurno();
   await actualizarEstado();
-  if (!turno && exigeTurno() && enLinea && sesion) pedirApertura();
+  if (!turno && exigeTurno() && enLinea && sesion && vistaVisible("vista-pos")) pedirApertura();
 }
 function pintarTurno() {
   $("menu-turno").querySelector("span").textContent = turno ? "Cerrar turno" : "Abrir turno";

@@ -2,7 +2,7 @@
 // pide y hay red) y el de cierre con el efectivo esperado y la diferencia en vivo.
 import { invocar } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
-import { enfocarBuscar } from './vistas.js';
+import { enfocarBuscar, vistaVisible } from './vistas.js';
 import { pesos, soloDigitos, enlazarCampoPesos, digitosAgrupados } from './numeros.js';
 import { sesion, turno, enLinea, ponerTurno, marcarEnLinea, exigeTurno } from './estado.js';
 import { avisar } from './aviso.js';
@@ -26,7 +26,8 @@ export async function refrescarTurno() {
   }
   pintarTurno();
   await actualizarEstado();
-  if (!turno && exigeTurno() && enLinea && sesion) pedirApertura();
+  // Desde la lista de sucursales (cambio de sede) el latido también refresca: ahí no se pide turno.
+  if (!turno && exigeTurno() && enLinea && sesion && vistaVisible('vista-pos')) pedirApertura();
 }
 
 export function pintarTurno() {

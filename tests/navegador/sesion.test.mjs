@@ -222,6 +222,38 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
   }
 });
 
+test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; al elegir, la venta sí', async () => {
+  const e = await escenario();
+  try {
+    const p = e.pagina;
+    await entrar(p, 'admin', 'admin123');
+    await visible(p, '#vista-sucursal');
+    await e.nube.control('falla', { ruta: '*', cortar: true });
+    await p.locator('.sucursal-boton').first().click();
+    await visible(p, '#vista-pos');
+    await p.locator('#estado-texto', { hasText: 'Sin conexión' }).waitFor();
+    await p.click('#avatar');
+    await p.click('[data-accion="cambiar-sucursal"]');
+    await visible(p, '#vista-sucursal');
+    assert.equal(await p.isHidden('#menu-usuario'), true);
+
+    // The cloud comes back while the list is shown: the beat sees it, and no dialog lands on the list.
+    await e.nube.control('sin-fallas', {});
+    await p.clock.fastForward(20_000);
+    await p.waitForFunction(() => document.getElementById('estado-texto').textContent === 'En línea');
+    await p.waitForTimeout(300);
+    assert.equal(await p.locator('dialog[open]').count(), 0);
+    assert.equal(await p.isVisible('#vista-sucursal'), true);
+
+    await p.locator('.sucursal-boton').nth(1).click();
+    await visible(p, '#dlg-abrir');
+    assert.equal(await texto(p, '#barra-sucursal'), 'Sede Chapinero');
+    assert.equal(await texto(p, '#abrir-titulo'), 'Abre tu turno');
+  } finally {
+    await e.fin();
+  }
+});
+
 test('cerrar el turno: esperado, "Faltante" y "La caja cuadra", y el siguiente turno se ofrece', async () => {
   const e = await escenario();
   try {
