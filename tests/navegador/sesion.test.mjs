@@ -89,7 +89,8 @@ test('sin sesión guardada abre la entrada; con una guardada, la venta sin pasar
     const otra = await e.abrir();
     await visible(otra, '#vista-pos');
     assert.equal(await texto(otra, '#barra-sucursal'), 'Sede Centro');
-    await otra.locator('#estado-texto', { hasText: 'Sin conexión' }).waitFor();
+    await otra.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
+    assert.equal(await texto(otra, '#estado-texto'), 'Sin conexión');
     assert.equal(await otra.isHidden('#vista-login'), true);
   } finally {
     await e.fin();
@@ -100,6 +101,20 @@ test('una contraseña errada muestra el texto de la nube; nada de lo que llega s
   const e = await escenario();
   try {
     const p = e.pagina;
+    // Both fields are required: an empty one sends nothing.
+    await visible(p, '#vista-login');
+    await p.fill('#login-usuario', 'cajero');
+    await p.click('#login-entrar');
+    await p.waitForTimeout(200);
+    assert.equal((await e.nube.control('registro')).some((r) => r.ruta === 'auth/login'), false);
+    // The eye shows the password and leaves the focus in its field.
+    await p.fill('#login-clave', 'secreta');
+    await p.click('#ver-clave');
+    assert.equal(await p.getAttribute('#login-clave', 'type'), 'text');
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'login-clave');
+    await p.click('#ver-clave');
+    assert.equal(await p.getAttribute('#login-clave', 'type'), 'password');
+
     await entrar(p, 'cajero', 'malaclave');
     await p.locator('#login-error', { hasText: 'Usuario o contraseña incorrectos' }).waitFor();
     assert.equal(await texto(p, '#login-entrar'), 'Entrar');
@@ -202,7 +217,8 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
     await e.nube.control('falla', { ruta: '*', cortar: true });
     await p.locator('.sucursal-boton').first().click();
     await visible(p, '#vista-pos');
-    await p.locator('#estado-texto', { hasText: 'Sin conexión' }).waitFor();
+    await p.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
+    assert.equal(await texto(p, '#estado-texto'), 'Sin conexión');
     assert.equal(await texto(p, '#barra-turno'), 'Sin turno');
     assert.equal(await p.locator('#barra-sede').getAttribute('data-turno'), 'falta');
     assert.equal(await p.locator('dialog[open]').count(), 0, 'sin red se forzó el turno');
@@ -231,7 +247,8 @@ test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; a
     await e.nube.control('falla', { ruta: '*', cortar: true });
     await p.locator('.sucursal-boton').first().click();
     await visible(p, '#vista-pos');
-    await p.locator('#estado-texto', { hasText: 'Sin conexión' }).waitFor();
+    await p.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
+    assert.equal(await texto(p, '#estado-texto'), 'Sin conexión');
     await p.click('#avatar');
     await p.click('[data-accion="cambiar-sucursal"]');
     await visible(p, '#vista-sucursal');
@@ -261,7 +278,8 @@ test('cerrar el turno: esperado, "Faltante" y "La caja cuadra", y el siguiente t
     await entrar(p, 'cajero', 'cajero123');
     await visible(p, '#vista-pos');
     await p.locator('#barra-turno', { hasText: 'Sin turno' }).waitFor();
-    await p.click('#barra-sede');
+    await p.focus('#barra-sede');
+    await p.keyboard.press('Enter'); // the pill is a button for the keyboard too
     await visible(p, '#dlg-abrir');
     assert.equal(await texto(p, '#abrir-titulo'), 'Abrir turno');
     assert.equal(await p.isVisible('#abrir-ahora-no'), true);
@@ -305,6 +323,13 @@ test('cerrar el turno: esperado, "Faltante" y "La caja cuadra", y el siguiente t
     assert.equal(await texto(p, '#barra-turno'), 'Sin turno');
     const cierre = (await e.nube.control('registro')).find((r) => r.ruta === 'turnomonto/cierre');
     assert.deepEqual(cierre.cuerpo, { monto: 50000, notas: 'todo en orden', modo: 'INDIVIDUAL' });
+
+    // "Ahora no": the dialog closes with no command and the search box has the focus.
+    await p.click('#abrir-ahora-no');
+    await p.locator('#dlg-abrir').waitFor({ state: 'hidden' });
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+    const aperturas = (await e.nube.control('registro')).filter((r) => r.ruta === 'turnomonto/apertura');
+    assert.equal(aperturas.length, 1);
   } finally {
     await e.fin();
   }
