@@ -4,3 +4,4 @@ import { iniciarFoco } from './foco.js';
 
 iniciarDialogos();
 iniciarFoco();
+export { entrarCatalogoYCarrito } from './venta.js';
