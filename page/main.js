@@ -896,13 +896,9 @@ function crearTarjeta(fila) {
   t.dataset.clave = fila.clave;
   t.dataset.modo = "paq";
   t._datos = { ...fila, precio: null, foto: null };
-  const marcador = el("img", "tarjeta-marcador");
-  marcador.src = "assets/tag.png";
-  marcador.alt = "";
   const imagen = el(
     "div",
     "tarjeta-imagen",
-    marcador,
     el("span", "tarjeta-stock"),
     el("span", "tarjeta-id", `ID: ${fila.producto.id}`),
     el("span", "tarjeta-en-venta")
@@ -1409,6 +1405,8 @@ async function cargarMas() {
     });
     productos = Array.isArray(r) ? r : [];
   } catch {
+    catalogo.cargandoMas = false;
+    pintarPie();
     return;
   }
   catalogo.cargandoMas = false;

@@ -8,7 +8,7 @@ import { icono, el, ponerTexto } from './dom.js';
 import {
   DOC_CONSUMIDOR_FINAL, nuevaHoja as hojaVacia, numeroNuevaHoja, indiceTrasCerrar, aplicarAgregar,
   repreciarLineas, calcular, desgloseImpuestos, totalLinea, pasoLinea, nombreLinea, precioListaLinea,
-  tarifaDescorche, cantDescorche, descorcheLinea, lineaEnMesa, unidadesPorPaquete, modoGuardado, redondearPeso,
+  tarifaDescorche, cantDescorche, descorcheLinea, lineaEnMesa, modoGuardado, redondearPeso,
 } from './venta-logica.js';
 import { pintarEnCarrito, resaltarTarjeta } from './grilla.js';
 
@@ -365,4 +365,3 @@ export function iniciarCarrito() {
   }
 }
 
-export { unidadesPorPaquete };

@@ -1,13 +1,12 @@
 // Búsqueda, categorías, páginas, pie del catálogo, productos de prueba y sincronización.
 import { invocar } from './puente.js';
 import { avisar } from './aviso.js';
-import { cantidadTexto } from './numeros.js';
 import { cargarCostoSucursal, aplicarListaTercero } from './lista-precio.js';
 import { el } from './dom.js';
 import {
   POR_PAGINA, filtroDe, esEtiquetaBalanza, decidirBusqueda, filasGrilla, textoPie,
 } from './venta-logica.js';
-import { pintarTarjetas, agregarTarjetas, pintarEnCarrito } from './grilla.js';
+import { pintarTarjetas, agregarTarjetas } from './grilla.js';
 import { agregar, hojaActual, resolverConsumidorFinal, cargarDescorche } from './carrito.js';
 
 export const catalogo = {
@@ -180,7 +179,10 @@ export async function cargarMas() {
     });
     productos = Array.isArray(r) ? r : [];
   } catch {
-    return; // la marca de carga queda puesta: no se insiste sobre una lectura que falla
+    // Una lectura fallida no deja el paginado trabado: el botón queda para reintentar.
+    catalogo.cargandoMas = false;
+    pintarPie();
+    return;
   }
   catalogo.cargandoMas = false;
   if (seq !== catalogo.busquedaSeq) return;
@@ -303,4 +305,3 @@ export function iniciarCatalogo() {
   document.getElementById('actualizar').addEventListener('click', () => sincronizarCatalogo({ silencioso: false }));
 }
 
-export { cantidadTexto, pintarEnCarrito };

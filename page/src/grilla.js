@@ -6,7 +6,7 @@ import { resolverPrecioProducto, reglasListaTercero } from './lista-precio.js';
 import { icono, el, ponerTexto, ponerAtributo, ponerOculto } from './dom.js';
 import {
   reconciliar, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
-  claveLinea, pasoLinea, redondearPeso,
+  pasoLinea, redondearPeso,
 } from './venta-logica.js';
 import { venta, hojaActual, agregar } from './carrito.js';
 
@@ -45,10 +45,7 @@ function crearTarjeta(fila) {
   t.dataset.modo = 'paq';
   t._datos = { ...fila, precio: null, foto: null };
 
-  const marcador = el('img', 'tarjeta-marcador');
-  marcador.src = 'assets/tag.png';
-  marcador.alt = '';
-  const imagen = el('div', 'tarjeta-imagen', marcador,
+  const imagen = el('div', 'tarjeta-imagen',
     el('span', 'tarjeta-stock'), el('span', 'tarjeta-id', `ID: ${fila.producto.id}`),
     el('span', 'tarjeta-en-venta'));
   imagen.querySelector('.tarjeta-en-venta').hidden = true;
@@ -312,4 +309,3 @@ export function resaltarTarjeta(clave) {
   }
 }
 
-export { claveLinea };
