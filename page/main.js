@@ -1169,7 +1169,8 @@ async function listar(texto) {
     return;
   }
   if (mio !== turno2) return;
-  entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, venta.consumidorFinal);
+  const cf = venta.consumidorFinal;
+  entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, cf?.id !== void 0 && cf?.id !== null ? cf : null);
   resaltado = -1;
   pintarLista();
 }

@@ -31,7 +31,8 @@ async function listar(texto) {
     return; // la lista queda como estaba
   }
   if (mio !== turno) return;
-  entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, venta.consumidorFinal);
+  const cf = venta.consumidorFinal;
+  entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, cf?.id !== undefined && cf?.id !== null ? cf : null);
   resaltado = -1;
   pintarLista();
 }
