@@ -1421,6 +1421,14 @@ function alDesplazar() {
   const g = document.getElementById("grilla");
   if (g.scrollHeight - g.scrollTop - g.clientHeight < 600) cargarMas();
 }
+function vaciarGrilla() {
+  catalogo.busquedaSeq += 1;
+  catalogo.visibles = [];
+  catalogo.hayMas = false;
+  catalogo.ultimoFiltro = null;
+  document.getElementById("grilla").replaceChildren();
+  pintarPie();
+}
 async function cargarDemo() {
   let n;
   try {
@@ -1585,10 +1593,16 @@ async function entrarCatalogoYCarrito() {
   await buscar(document.getElementById("buscar").value, false);
   sincronizarCatalogo({ silencioso: true });
 }
+function salirCatalogoYCarrito() {
+  vaciarGrilla();
+  venta.descorche.activo = false;
+  pintarCarrito();
+}
 
 // src/main.js
 iniciarDialogos();
 iniciarFoco();
 export {
-  entrarCatalogoYCarrito
+  entrarCatalogoYCarrito,
+  salirCatalogoYCarrito
 };

@@ -4,4 +4,4 @@ import { iniciarFoco } from './foco.js';
 
 iniciarDialogos();
 iniciarFoco();
-export { entrarCatalogoYCarrito } from './venta.js';
+export { entrarCatalogoYCarrito, salirCatalogoYCarrito } from './venta.js';

@@ -3,10 +3,12 @@ import { invocar } from './puente.js';
 import { conectarRepreciado, cargarCostoSucursal, aplicarListaTercero } from './lista-precio.js';
 import { recalcularTarjetasVisibles, ponerBaseFotos } from './grilla.js';
 import {
-  iniciarCarrito, pintarCarrito, recalcularCarritoPorLista, resolverConsumidorFinal, cargarDescorche, hojaActual,
+  iniciarCarrito, pintarCarrito, recalcularCarritoPorLista, resolverConsumidorFinal, cargarDescorche, hojaActual, venta,
 } from './carrito.js';
 import { iniciarCliente } from './cliente.js';
-import { iniciarCatalogo, cargarCategorias, buscar, mostrarBotonDemo, sincronizarCatalogo } from './catalogo.js';
+import {
+  iniciarCatalogo, cargarCategorias, buscar, mostrarBotonDemo, sincronizarCatalogo, vaciarGrilla,
+} from './catalogo.js';
 import { iniciarAtajos } from './atajos.js';
 
 let iniciada = false;
@@ -41,4 +43,12 @@ export async function entrarCatalogoYCarrito() {
   await cargarCategorias();
   await buscar(document.getElementById('buscar').value, false);
   sincronizarCatalogo({ silencioso: true });
+}
+
+// Al cerrar sesión: la grilla se vacía y olvida su filtro (la próxima entrada la pinta entera) y el
+// descorche queda apagado hasta que el núcleo lo confirme de nuevo. Las hojas siguen en memoria.
+export function salirCatalogoYCarrito() {
+  vaciarGrilla();
+  venta.descorche.activo = false;
+  pintarCarrito();
 }

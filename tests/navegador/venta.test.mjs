@@ -127,6 +127,15 @@ test('tecleo en la caja: busca tras la pausa y solo pinta la última búsqueda',
   await p.locator('#categorias .chip', { hasText: 'Granos' }).click();
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 3);
   assert.equal(await p.locator('#categorias .chip[aria-pressed="true"]').textContent(), 'Granos3');
+  // F2 desde un campo de tarjeta vuelve al buscador con su texto seleccionado.
+  await p.locator('#buscar').fill('arroz');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 1);
+  await tarjeta(p, '12').locator('.tarjeta-cantidad').focus();
+  await p.keyboard.press('F2');
+  assert.deepEqual(await p.evaluate(() => {
+    const b = document.activeElement;
+    return [b.id, b.value.slice(b.selectionStart, b.selectionEnd)];
+  }), ['buscar', 'frijol']);
   await p.close();
 });
 
