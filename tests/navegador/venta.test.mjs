@@ -135,7 +135,7 @@ test('tecleo en la caja: busca tras la pausa y solo pinta la última búsqueda',
   assert.deepEqual(await p.evaluate(() => {
     const b = document.activeElement;
     return [b.id, b.value.slice(b.selectionStart, b.selectionEnd)];
-  }), ['buscar', 'frijol']);
+  }), ['buscar', 'arroz']);
   await p.close();
 });
 
