@@ -871,7 +871,7 @@ function iniciarCarrito() {
 // src/grilla.js
 var imgEstado = /* @__PURE__ */ new Map();
 var baseFotos = "";
-var WEB_NUBE = "https://app.tindali.co/";
+var WEB_NUBE = "https://app.tindali.com.co/";
 function ponerBaseFotos(api) {
   if (typeof api !== "string" || api === "") {
     baseFotos = "";

@@ -14,7 +14,7 @@ import { venta, hojaActual, agregar } from './carrito.js';
 const imgEstado = new Map();
 let baseFotos = '';
 
-const WEB_NUBE = 'https://app.tindali.co/';
+const WEB_NUBE = 'https://app.tindali.com.co/';
 
 // La app web local de desarrollo sirve en el mismo puerto que su API.
 export function ponerBaseFotos(api) {

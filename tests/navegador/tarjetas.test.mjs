@@ -2,7 +2,7 @@
 // pintados en Chromium con un registro de producto como el que entrega buscar_productos.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+import { arrancarServidor, abrirNavegador, servirEntradaPropia, servidorPropio } from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-tarjetas.mjs', import.meta.url).pathname;
 
@@ -14,10 +14,24 @@ const CERVEZA = {
   impuestos: [{ nombre: 'IVA', codigo: '01', tarifa: 19 }],
 };
 
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=', 'base64');
+const RUTA_FOTOS = '/a/modulo-producto/productos/dom/img/';
+
 let sp;
 let nav;
+let web; // the local development web application: one photo, anything else missing
 
 before(async () => {
+  web = await servidorPropio((req, res) => {
+    if (req.url === `${RUTA_FOTOS}pan.png`) {
+      res.setHeader('Content-Type', 'image/png');
+      res.setHeader('Cache-Control', 'no-store');
+      res.end(PNG);
+    } else {
+      res.statusCode = 404;
+      res.end();
+    }
+  });
   sp = await arrancarServidor();
   nav = await abrirNavegador();
 });
@@ -25,6 +39,7 @@ before(async () => {
 after(async () => {
   await nav?.cerrar();
   await sp?.parar();
+  await web?.parar();
 });
 
 async function abrir() {
@@ -118,5 +133,41 @@ test('dos paquetes al carrito; el modo mesa cobra 10.000 de descorche fuera de f
   await p.keyboard.press('-');
   assert.equal(await l.locator('.linea-cantidad').textContent(), '1 paq');
   assert.equal(await p.locator('#t-descorche').textContent(), '$5.000');
+  await p.close();
+});
+
+test('fotos: la que carga se recuerda; la que falla deja el marcador y no se vuelve a pedir', async () => {
+  const p = await abrir();
+  const productos = [
+    { ...CERVEZA, id: 41, listas: [], imagen: 'pan.png' },
+    { ...CERVEZA, id: 42, listas: [], imagen: 'no hay.png' },
+  ];
+  const pintar = (lista) => p.evaluate(({ lista, api }) => {
+    const { grilla, logica } = window.pruebaVenta;
+    grilla.ponerBaseFotos(api);
+    grilla.pintarTarjetas(logica.filasGrilla(lista));
+  }, { lista, api: `${web.base}v1/api` });
+  await pintar(productos);
+  const foto = (id) => p.locator(`.tarjeta[data-clave="${id}"] img.tarjeta-foto`);
+  await p.waitForFunction(() => {
+    const ok = document.querySelector('.tarjeta[data-clave="41"] img.tarjeta-foto');
+    const falla = document.querySelector('.tarjeta[data-clave="42"] img.tarjeta-foto');
+    return ok && ok.complete && !ok.classList.contains('cargando') && !falla;
+  });
+  assert.equal(await foto(41).getAttribute('src'), `${web.base}a/modulo-producto/productos/dom/img/pan.png`);
+  const pedidas = (nombre) => web.peticiones.filter((u) => u === `${RUTA_FOTOS}${nombre}`).length;
+  assert.equal(pedidas('no%20hay.png'), 1);
+  // Redibujar reusa la tarjeta y su foto; rehacer las tarjetas no vuelve a pedir la que falló y
+  // muestra la que cargó sin esperar su fundido.
+  const antes = await foto(41).elementHandle();
+  await pintar(productos);
+  assert.equal(await antes.evaluate((img) => img.isConnected), true);
+  await pintar([]);
+  assert.equal(await p.locator('#grilla .tarjeta').count(), 0);
+  await pintar(productos);
+  assert.equal(await foto(41).evaluate((img) => img.classList.contains('cargando')), false);
+  assert.equal(await foto(42).count(), 0);
+  await p.waitForTimeout(300); // room for a request that must not come
+  assert.equal(pedidas('no%20hay.png'), 1);
   await p.close();
 });
