@@ -1,0 +1,155 @@
+// Catalogue flows that need a catalogue the demonstration products cannot give (100 products, a
+// barcode two products share, a scale PLU, a slow answer): the catalogue commands of the bridge are
+// answered from the test's own catalogue by the core's rules (60 per page from `desde`, text in the
+// name or a code, category by name); every other command goes to the real core.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+
+const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
+
+function producto(id, extra = {}) {
+  return {
+    id, nombre: `Producto ${String(id).padStart(3, '0')}`, codigo_barras: `770000${String(id).padStart(7, '0')}`,
+    codigo_interno: `P${id}`, precio: 1000 + id, tarifa_iva: 0, existencia: 50, categoria: id <= 50 ? 'Uno' : 'Dos',
+    imagen: null, id_producto: id, ventas: 0, descorche: 0, id_categoria: null, id_marca: null, precio_compra: 0,
+    listas: [], impuestos: [], ...extra,
+  };
+}
+
+const CATALOGO = [
+  ...Array.from({ length: 98 }, (_, i) => producto(i + 1)),
+  producto(99, { nombre: 'Queso costeño', codigo_barras: '7709999999999' }),
+  producto(100, { nombre: 'Queso doble crema', codigo_barras: '7709999999999' }),
+];
+const PESADO = producto(200, { nombre: 'Carne molida', codigo_interno: '123', precio: 24000 });
+
+function coincide(p, q, categoria) {
+  if (categoria && p.categoria !== categoria) return false;
+  if (!q) return true;
+  const t = q.toLowerCase();
+  return p.nombre.toLowerCase().includes(t) || p.codigo_barras === q || p.codigo_interno === q;
+}
+
+// Respuestas del catálogo de la prueba; `demoras` retrasa un texto de búsqueda dado.
+const demoras = new Map();
+async function responder(nombre, args) {
+  switch (nombre) {
+    case 'buscar_productos': {
+      await new Promise((r) => setTimeout(r, demoras.get(args.q) ?? 0));
+      const desde = args.desde ?? 0;
+      return CATALOGO.filter((p) => coincide(p, args.q, args.categoria)).slice(desde, desde + 60);
+    }
+    case 'contar_productos': return CATALOGO.filter((p) => coincide(p, args.q, args.categoria)).length;
+    case 'categorias': return [['Uno', 50], ['Dos', 50]];
+    case 'leer_balanza':
+      // Prefijo 20, PLU 00123, 1,250 kg.
+      return args.codigo === '2000123012507' ? { producto: PESADO, cantidad: 1.25, plu: '00123' } : null;
+    default: return undefined;
+  }
+}
+
+let sp;
+let nav;
+
+before(async () => {
+  sp = await arrancarServidor();
+  nav = await abrirNavegador();
+});
+
+after(async () => {
+  await nav?.cerrar();
+  await sp?.parar();
+});
+
+async function abrir() {
+  const p = await nav.contexto.newPage();
+  await p.route(/\/comando$/, async (ruta) => {
+    const { nombre, args } = JSON.parse(ruta.request().postData());
+    const r = await responder(nombre, args ?? {});
+    if (r === undefined) return ruta.continue();
+    return ruta.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, resultado: r }) });
+  });
+  await servirEntradaPropia(p, ENTRADA);
+  await p.goto(sp.direccion, { waitUntil: 'load' });
+  await p.waitForSelector('html[data-venta-lista="si"]');
+  return p;
+}
+
+const cuantas = (p) => p.locator('#grilla .tarjeta').count();
+
+test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón', async () => {
+  const p = await abrir();
+  assert.equal(await cuantas(p), 60);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 60 de 100 productos');
+  assert.equal(await p.locator('#pie-mas').textContent(), 'Ver 40 más');
+  await p.locator('#grilla').evaluate((g) => { g.scrollTop = g.scrollHeight; });
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 100);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 100 de 100 productos');
+  assert.equal(await p.locator('#pie-mas').isHidden(), true);
+  const claves = await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave));
+  assert.deepEqual(claves, CATALOGO.map((x) => String(x.id)));
+  // Con el botón también: una categoría de 50 no tiene más páginas.
+  await p.locator('#categorias .chip', { hasText: 'Uno' }).click();
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 50);
+  assert.equal(await p.locator('#pie-mas').isHidden(), true);
+  assert.equal(await p.locator('#grilla').evaluate((g) => g.scrollTop), 0);
+  await p.close();
+});
+
+test('un código que dos productos tienen: solo esos dos, sin páginas, con el aviso', async () => {
+  const p = await abrir();
+  await p.locator('#buscar').fill('7709999999999');
+  await p.locator('#buscar').press('Enter');
+  await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent.startsWith('El código'));
+  assert.equal(await p.locator('#aviso-titulo').textContent(), 'El código 7709999999999 lo tienen 2 productos');
+  assert.equal(await p.locator('#aviso-detalle').textContent(), 'Toca el que vas a vender.');
+  assert.deepEqual(await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave)), ['99', '100']);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
+  assert.equal(await p.locator('#lineas .linea').count(), 0);
+  await p.close();
+});
+
+test('una etiqueta de balanza agrega los kilogramos leídos', async () => {
+  const p = await abrir();
+  await p.locator('#buscar').fill('2000123012507');
+  await p.locator('#buscar').press('Enter');
+  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
+  const l = p.locator('#lineas .linea');
+  assert.equal(await l.locator('.linea-nombre').textContent(), 'Carne molida');
+  assert.equal(await l.locator('.linea-cantidad').textContent(), '1,25');
+  assert.equal(await l.locator('.linea-total').textContent(), '$30.000');
+  assert.equal(await p.locator('#aviso-titulo').textContent(), 'Carne molida');
+  assert.equal(await p.locator('#aviso-detalle').textContent(), '1,25 kg leídos de la balanza');
+  assert.equal(await p.locator('#buscar').inputValue(), '');
+  await p.close();
+});
+
+test('solo pinta la última búsqueda aunque una anterior conteste después', async () => {
+  const p = await abrir();
+  demoras.set('Producto 00', 600);
+  try {
+    await p.locator('#buscar').fill('Producto 00');
+    await p.waitForTimeout(150); // the slow search is under way
+    await p.locator('#buscar').fill('Queso');
+    await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 2);
+    await p.waitForTimeout(800); // the slow answer has come back by now
+    assert.deepEqual(await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave)), ['99', '100']);
+    assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
+  } finally {
+    demoras.clear();
+  }
+  await p.close();
+});
+
+test('redibujar reusa las tarjetas por clave', async () => {
+  const p = await abrir();
+  await p.locator('#grilla .tarjeta[data-clave="5"]').evaluate((t) => { t.dataset.marca = 'vieja'; });
+  await p.locator('#buscar').fill('Producto 00');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 9);
+  assert.equal(await p.locator('#grilla .tarjeta[data-clave="5"]').getAttribute('data-marca'), 'vieja');
+  await p.locator('#buscar').press('Escape');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 60);
+  assert.equal(await p.locator('#grilla .tarjeta[data-clave="5"]').getAttribute('data-marca'), 'vieja');
+  await p.close();
+});
