@@ -1,7 +1,8 @@
 // Catalogue flows that need a catalogue the demonstration products cannot give (100 products, a
 // barcode two products share, a scale PLU, a slow answer): the catalogue commands of the bridge are
 // answered from the test's own catalogue by the core's rules (60 per page from `desde`, text in the
-// name or a code, category by name); every other command goes to the real core.
+// name or a code, category by name), and so are the customer search and a customer's price list;
+// every other command goes to the real core.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
@@ -31,6 +32,11 @@ function coincide(p, q, categoria) {
   return p.nombre.toLowerCase().includes(t) || p.codigo_barras === q || p.codigo_interno === q;
 }
 
+const CF = { id: 1, nombre: 'Consumidor Final', documento: '222222222222', celular: '' };
+const ANA = { id: 7, nombre: 'Ana Pérez', documento: '1020', celular: '3001234567' };
+const CLIENTES = [CF, ANA, { id: 8, nombre: 'Andrés Ruiz', documento: '', celular: '3110000000' }];
+const LISTA_ANA = { id: 5, v: 1, nombre: 'Mayoristas', r: 'NINGUNO', base_calculo: 'DESCUENTO_VENTA', g: 10 };
+
 // Respuestas del catálogo de la prueba; `demoras` retrasa un texto de búsqueda dado.
 const demoras = new Map();
 async function responder(nombre, args) {
@@ -42,6 +48,11 @@ async function responder(nombre, args) {
     }
     case 'contar_productos': return CATALOGO.filter((p) => coincide(p, args.q, args.categoria)).length;
     case 'categorias': return [['Uno', 50], ['Dos', 50]];
+    case 'buscar_terceros': {
+      const t = String(args.q).toLowerCase();
+      return CLIENTES.filter((c) => c.nombre.toLowerCase().includes(t) || c.documento.includes(t));
+    }
+    case 'lista_precio_tercero': return args.idTercero === ANA.id ? LISTA_ANA : null;
     case 'leer_balanza':
       // Prefijo 20, PLU 00123, 1,250 kg.
       return args.codigo === '2000123012507' ? { producto: PESADO, cantidad: 1.25, plu: '00123' } : null;
@@ -151,5 +162,60 @@ test('redibujar reusa las tarjetas por clave', async () => {
   await p.locator('#buscar').press('Escape');
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 60);
   assert.equal(await p.locator('#grilla .tarjeta[data-clave="5"]').getAttribute('data-marca'), 'vieja');
+  await p.close();
+});
+
+test('cliente con lista: el combo con teclado, tarjetas y líneas repreciadas salvo la escrita a mano', async () => {
+  const p = await abrir();
+  const t1 = p.locator('#grilla .tarjeta[data-clave="1"]');
+  await t1.locator('.tarjeta-agregar').click();
+  const t2 = p.locator('#grilla .tarjeta[data-clave="2"]');
+  await t2.locator('.tarjeta-precio').fill('500');
+  await t2.locator('.tarjeta-agregar').click();
+  assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Consumidor Final - 222222222222');
+
+  await p.locator('#cliente-buscar').focus();
+  await p.waitForFunction(() => !document.getElementById('cliente-lista').hidden);
+  assert.equal(await p.locator('#cliente-buscar').getAttribute('aria-expanded'), 'true');
+  assert.deepEqual(await p.locator('#cliente-lista li strong').allTextContents(), ['Consumidor Final', 'Ana Pérez', 'Andrés Ruiz']);
+  assert.deepEqual(await p.locator('#cliente-lista li .cliente-detalle').allTextContents(),
+    ['222222222222', '1020 · 3001234567', '3110000000']);
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowUp']) await p.keyboard.press(k);
+  assert.equal(await p.locator('#cliente-lista li[aria-selected="true"] strong').textContent(), 'Ana Pérez');
+  await p.keyboard.press('Enter');
+  assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Ana Pérez - 1020');
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+  await p.waitForFunction(() => document.querySelector('#grilla .tarjeta[data-clave="1"] .badge-lista') !== null);
+
+  assert.equal(await t1.locator('.badge-lista').textContent(), '-10%');
+  assert.equal(await t1.locator('.badge-lista').getAttribute('title'), 'Mayoristas: antes $1.001');
+  assert.equal(await t1.locator('.tarjeta-precio').inputValue(), '901');
+  const l1 = p.locator('#lineas .linea[data-clave="1"]');
+  const l2 = p.locator('#lineas .linea[data-clave="2"]');
+  assert.deepEqual([await l1.getAttribute('data-origen'), await l1.locator('.linea-total').textContent()], ['LISTA', '$901']);
+  assert.deepEqual([await l2.getAttribute('data-origen'), await l2.locator('.linea-total').textContent()], ['MANUAL', '$500']);
+
+  // Otra hoja: consumidor final, tarjetas sin lista; volver a la primera no reprecia sus líneas.
+  await p.locator('.pestana-nueva').click();
+  await p.waitForFunction(() => document.querySelector('#grilla .tarjeta[data-clave="1"] .badge-lista') === null);
+  assert.equal(await t1.locator('.tarjeta-precio').inputValue(), '1.001');
+  assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Consumidor Final - 222222222222');
+  await p.locator('.pestana[data-n="1"] .pestana-abrir').click();
+  assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Ana Pérez - 1020');
+  assert.equal(await l1.locator('.linea-total').textContent(), '$901');
+
+  // "2222" pone primero al consumidor final; Escape cierra y deja el cliente de la hoja.
+  await p.locator('#cliente-buscar').focus();
+  await p.locator('#cliente-buscar').pressSequentially('2222');
+  await p.waitForFunction(() => document.querySelector('#cliente-lista li strong')?.textContent === 'Consumidor Final'
+    && document.querySelectorAll('#cliente-lista li').length === 1);
+  await p.keyboard.press('Escape');
+  assert.equal(await p.locator('#cliente-lista').isHidden(), true);
+  assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Ana Pérez - 1020');
+  assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+  // Nada que coincida: la entrada única que invita a crear el cliente.
+  await p.locator('#cliente-buscar').focus();
+  await p.locator('#cliente-buscar').pressSequentially('zzz');
+  await p.waitForFunction(() => document.querySelector('#cliente-lista li')?.textContent === 'Sin coincidencias. Crea el cliente con el botón +.');
   await p.close();
 });
