@@ -39,7 +39,12 @@ const LISTA_ANA = { id: 5, v: 1, nombre: 'Mayoristas', r: 'NINGUNO', base_calcul
 
 // Respuestas del catálogo de la prueba; `demoras` retrasa un texto de búsqueda dado.
 const demoras = new Map();
+// Comandos que una prueba contesta a su manera (una función de los argumentos).
+const propias = new Map();
+const pedidos = [];
 async function responder(nombre, args) {
+  pedidos.push(nombre);
+  if (propias.has(nombre)) return propias.get(nombre)(args);
   switch (nombre) {
     case 'buscar_productos': {
       await new Promise((r) => setTimeout(r, demoras.get(args.q) ?? 0));
@@ -77,7 +82,12 @@ async function abrir() {
   const p = await nav.contexto.newPage();
   await p.route(/\/comando$/, async (ruta) => {
     const { nombre, args } = JSON.parse(ruta.request().postData());
-    const r = await responder(nombre, args ?? {});
+    let r;
+    try {
+      r = await responder(nombre, args ?? {});
+    } catch (e) {
+      return ruta.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: String(e) }) });
+    }
     if (r === undefined) return ruta.continue();
     return ruta.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, resultado: r }) });
   });
@@ -85,6 +95,12 @@ async function abrir() {
   await p.goto(sp.direccion, { waitUntil: 'load' });
   await p.waitForSelector('html[data-venta-lista="si"]');
   return p;
+}
+
+// Espera del lado de la prueba a que algo pase (los pedidos los anota el enrutador).
+async function hasta(condicion) {
+  for (let i = 0; i < 200 && !condicion(); i++) await new Promise((r) => setTimeout(r, 25));
+  assert.ok(condicion());
 }
 
 const cuantas = (p) => p.locator('#grilla .tarjeta').count();
@@ -218,4 +234,57 @@ test('cliente con lista: el combo con teclado, tarjetas y líneas repreciadas sa
   await p.locator('#cliente-buscar').pressSequentially('zzz');
   await p.waitForFunction(() => document.querySelector('#cliente-lista li')?.textContent === 'Sin coincidencias. Crea el cliente con el botón +.');
   await p.close();
+});
+
+test('sincronizar el catálogo: callada al entrar, con aviso desde el botón, y el aviso de un fallo sin "SIN_RED: "', async () => {
+  let soltar = null;
+  let fallo = null;
+  propias.set('estado_sesion', () => ({ api: 'https://api.tindali.com.co/v1/api', sucursal: { id: 1, nombre: 'Sede Centro' } }));
+  propias.set('sincronizar_catalogo', () => new Promise((resolve, reject) => {
+    soltar = () => (fallo ? reject(fallo) : resolve({ productos: 1234 }));
+    if (!pedidos.includes('esperar')) soltar();
+  }));
+  pedidos.length = 0;
+  try {
+    const p = await abrir();
+    await hasta(() => pedidos.includes('sincronizar_catalogo'));
+    await p.waitForFunction(() => !document.getElementById('actualizar').disabled);
+    assert.equal(pedidos.filter((n) => n === 'sincronizar_catalogo').length, 1);
+    assert.equal(await p.locator('#aviso').isHidden(), true);
+
+    pedidos.push('esperar');
+    await p.locator('#actualizar').click();
+    await p.waitForFunction(() => document.getElementById('actualizar').classList.contains('girando'));
+    assert.equal(await p.locator('#actualizar').isDisabled(), true);
+    await hasta(() => pedidos.filter((n) => n === 'sincronizar_catalogo').length === 2);
+    soltar();
+    await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent === 'Catálogo actualizado');
+    assert.equal(await p.locator('#aviso-detalle').textContent(), '1.234 productos de Sede Centro.');
+    assert.equal(await p.locator('#actualizar').isDisabled(), false);
+    assert.equal(await p.locator('#actualizar').evaluate((b) => b.classList.contains('girando')), false);
+    // Tras sincronizar se releen categorías y se busca otra vez.
+    assert.ok(pedidos.lastIndexOf('categorias') > pedidos.lastIndexOf('sincronizar_catalogo'));
+    assert.ok(pedidos.lastIndexOf('buscar_productos') > pedidos.lastIndexOf('sincronizar_catalogo'));
+
+    fallo = 'SIN_RED: No hay conexión con Tindali';
+    const llamadas = pedidos.filter((n) => n === 'sincronizar_catalogo').length;
+    await p.locator('#actualizar').click();
+    await hasta(() => pedidos.filter((n) => n === 'sincronizar_catalogo').length > llamadas);
+    soltar();
+    await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent === 'No se pudo actualizar el catálogo');
+    assert.equal(await p.locator('#aviso-detalle').textContent(), 'No hay conexión con Tindali. Sigues vendiendo con el que está guardado.');
+    assert.equal(await p.locator('#actualizar').isDisabled(), false);
+
+    // Sin sucursal elegida no se pide nada.
+    propias.set('estado_sesion', () => ({ api: 'x', sucursal: null }));
+    const antes = pedidos.filter((n) => n === 'sincronizar_catalogo').length;
+    const sesiones = pedidos.filter((n) => n === 'estado_sesion').length;
+    await p.locator('#actualizar').click();
+    await hasta(() => pedidos.filter((n) => n === 'estado_sesion').length > sesiones);
+    await p.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+    assert.equal(pedidos.filter((n) => n === 'sincronizar_catalogo').length, antes);
+    await p.close();
+  } finally {
+    propias.clear();
+  }
 });
