@@ -1107,8 +1107,8 @@ function agregarDesdeTarjeta(t) {
     pintarPrecioLista(t);
   } else {
     const escrito = soloDigitos(p.precio.value);
-    const aMano = escrito !== redondearPeso2(precio.precio);
-    agregar(producto, und, { precio: escrito, origen_precio: aMano ? "MANUAL" : precio.origen });
+    const aMano = escrito > 0 && escrito !== redondearPeso2(precio.precio);
+    agregar(producto, und, aMano ? { precio: escrito, origen_precio: "MANUAL" } : { precio: precio.precio, origen_precio: precio.origen });
     p.cantidad.value = "1";
   }
   enfocarBuscar();

@@ -261,9 +261,11 @@ export function agregarDesdeTarjeta(t) {
     p.cantidad.value = t.dataset.modo === 'und' ? cantidadTexto(unidadesPorPaquete(lista)) : '1';
     pintarPrecioLista(t);
   } else {
+    // Un campo de precio vaciado no es un precio escrito: vale el de la tarjeta, que la lista del
+    // cliente puede seguir ajustando.
     const escrito = soloDigitos(p.precio.value);
-    const aMano = escrito !== redondearPeso(precio.precio);
-    agregar(producto, und, { precio: escrito, origen_precio: aMano ? 'MANUAL' : precio.origen });
+    const aMano = escrito > 0 && escrito !== redondearPeso(precio.precio);
+    agregar(producto, und, aMano ? { precio: escrito, origen_precio: 'MANUAL' } : { precio: precio.precio, origen_precio: precio.origen });
     p.cantidad.value = '1';
   }
   enfocarBuscar();

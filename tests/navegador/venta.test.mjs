@@ -152,10 +152,17 @@ test('campos de la tarjeta: "1,5" agrega 1,5; "0" se rechaza; un precio escrito 
   assert.equal(await pan.locator('.tarjeta-cantidad').inputValue(), '1');
   assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
 
+  // Un precio vaciado no cuenta como escrito: la línea sigue a precio de la tarjeta.
+  await pan.locator('.tarjeta-precio').fill('');
+  await pan.locator('.tarjeta-agregar').click();
+  await p.waitForFunction(() => document.querySelector('#lineas .linea-cantidad')?.textContent === '2,5');
+  assert.equal(await l.getAttribute('data-origen'), 'BASE');
+  assert.equal(await l.locator('.linea-total').textContent(), '$3.750');
+
   await pan.locator('.tarjeta-cantidad').fill('0');
   await pan.locator('.tarjeta-cantidad').press('Enter');
   await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent === 'Cantidad inválida');
-  assert.equal(await l.locator('.linea-cantidad').textContent(), '1,5');
+  assert.equal(await l.locator('.linea-cantidad').textContent(), '2,5');
 
   // Gaseosa a 19 %: a mano 11.900 → subtotal 10.000 e impuesto 1.900.
   const gas = tarjeta(p, '5');
@@ -167,10 +174,10 @@ test('campos de la tarjeta: "1,5" agrega 1,5; "0" se rechaza; un precio escrito 
   const g = p.locator('#lineas .linea[data-clave="5"]');
   assert.equal(await g.getAttribute('data-origen'), 'MANUAL');
   assert.equal(await g.locator('.linea-total').textContent(), '$11.900');
-  // Pandebono sin IVA (2.250) más Gaseosa (11.900): base 2.250 + 10.000.
-  assert.equal(await texto(p, '#t-subtotal'), '$12.250');
+  // Pandebono sin IVA (3.750) más Gaseosa (11.900): base 3.750 + 10.000.
+  assert.equal(await texto(p, '#t-subtotal'), '$13.750');
   assert.equal(await texto(p, '#t-iva'), '$1.900');
-  assert.equal(await texto(p, '#t-total'), '$14.150');
+  assert.equal(await texto(p, '#t-total'), '$15.650');
   assert.equal(await p.locator('#t-imp-detalle .fila-total').count(), 1);
   assert.equal(await p.locator('#t-imp-detalle .fila-total span').first().textContent(), 'IVA (19%)');
   await p.close();
