@@ -1550,6 +1550,7 @@ function alTeclear(e) {
       return;
     case "+":
     case "-": {
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
       if (document.activeElement?.id === "cliente-buscar") return;
       if (buscar2.value !== "" || hojaActual().lineas.size === 0) return;
       e.preventDefault();

@@ -32,6 +32,8 @@ function alTeclear(e) {
       return;
     case '+':
     case '-': {
+      // Ctrl con + o - es el zoom del navegador, no un paso de la línea.
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
       if (document.activeElement?.id === 'cliente-buscar') return;
       if (buscar.value !== '' || hojaActual().lineas.size === 0) return;
       e.preventDefault();
