@@ -236,3 +236,42 @@ test('cabecera: consumidor final por defecto; crédito con consumidor final pide
   assert.equal(await p.evaluate(() => document.activeElement.id), 'cliente-buscar');
   await p.close();
 });
+
+test('caja sin productos: el panel vacío; el botón de prueba, solo en modo de desarrollo, carga la demostración', async () => {
+  const vacio = await arrancarServidor();
+  try {
+    const abrirCon = async (desarrollo) => {
+      const p = await nav.contexto.newPage();
+      if (desarrollo) {
+        // Only the development-mode answer is the test's; the build under test answers false.
+        await p.route(/\/comando$/, (ruta) => (JSON.parse(ruta.request().postData()).nombre === 'modo_desarrollo'
+          ? ruta.fulfill({ status: 200, contentType: 'application/json', body: '{"ok":true,"resultado":true}' })
+          : ruta.continue()));
+      }
+      await servirEntradaPropia(p, ENTRADA);
+      await p.goto(vacio.direccion, { waitUntil: 'load' });
+      await p.waitForSelector('html[data-venta-lista="si"]');
+      return p;
+    };
+    const p = await abrirCon(false);
+    assert.equal(await p.locator('#catalogo-vacio').isVisible(), true);
+    assert.equal(await p.locator('#grilla').isHidden(), true);
+    assert.equal(await p.locator('#catalogo-pie').isHidden(), true);
+    assert.equal(await p.locator('#sin-resultados').isHidden(), true);
+    assert.equal(await p.locator('#categorias').isHidden(), true);
+    assert.equal(await p.locator('#demo').isHidden(), true);
+    await p.close();
+
+    const d = await abrirCon(true);
+    await d.locator('#demo').click();
+    await d.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 14);
+    assert.equal(await d.locator('#catalogo-vacio').isHidden(), true);
+    assert.equal(await texto(d, '#aviso-titulo'), '14 productos de prueba cargados');
+    assert.equal(await texto(d, '#aviso-detalle'), 'Ya puedes buscar, escanear y cobrar.');
+    assert.match(await d.locator('#categorias .chip').first().textContent(), /^Todos\s*14$/);
+    assert.equal(await d.evaluate(() => document.activeElement.id), 'buscar');
+    await d.close();
+  } finally {
+    await vacio.parar();
+  }
+});
