@@ -217,16 +217,18 @@ async function aplicarListaTercero(cliente, { recalcularCarrito = true } = {}) {
 }
 
 // src/aviso.js
-var reloj = 0;
+var temporizador = 0;
 function avisar(titulo, detalle = "") {
   const caja2 = document.getElementById("aviso");
-  document.getElementById("aviso-titulo").textContent = titulo;
-  document.getElementById("aviso-detalle").textContent = detalle;
+  document.getElementById("aviso-titulo").textContent = titulo ?? "";
+  document.getElementById("aviso-detalle").textContent = detalle ?? "";
+  caja2.hidden = true;
+  void caja2.offsetWidth;
   caja2.hidden = false;
-  clearTimeout(reloj);
-  reloj = setTimeout(() => {
+  clearTimeout(temporizador);
+  temporizador = setTimeout(() => {
     caja2.hidden = true;
-  }, 3500);
+  }, 3200);
 }
 
 // src/numeros.js
@@ -1421,6 +1423,9 @@ function alDesplazar() {
   const g = document.getElementById("grilla");
   if (g.scrollHeight - g.scrollTop - g.clientHeight < 600) cargarMas();
 }
+function olvidarFiltro() {
+  catalogo.ultimoFiltro = null;
+}
 function vaciarGrilla() {
   catalogo.busquedaSeq += 1;
   catalogo.visibles = [];
@@ -1485,7 +1490,7 @@ async function sincronizarCatalogo({ silencioso = false } = {}) {
     }
   } catch (e) {
     const texto = String(e);
-    if (texto === "SESION_CERRADA") ganchosCatalogo.sesionCerrada();
+    if (texto === "SESION_CERRADA") ganchosCatalogo.sesionCerrada(texto);
     else {
       if (texto.startsWith("SIN_RED")) ganchosCatalogo.enLinea(false);
       if (!silencioso) avisar("No se pudo actualizar el cat\xE1logo", `${sinPrefijoRed(texto)}. Sigues vendiendo con el que est\xE1 guardado.`);
@@ -1566,7 +1571,8 @@ function iniciarAtajos() {
 
 // src/venta.js
 var iniciada = false;
-function iniciarVenta() {
+function iniciarVenta(ganchos = {}) {
+  Object.assign(ganchosCatalogo, Object.fromEntries(Object.entries(ganchos).filter(([, f]) => typeof f === "function")));
   if (iniciada) return;
   iniciada = true;
   conectarRepreciado({ recalcularTarjetasVisibles, recalcularCarritoPorLista });
@@ -1574,6 +1580,11 @@ function iniciarVenta() {
   iniciarCliente();
   iniciarCatalogo();
   iniciarAtajos();
+}
+function entrarVistaVenta() {
+  iniciarVenta();
+  olvidarFiltro();
+  pintarCarrito();
 }
 async function entrarCatalogoYCarrito() {
   iniciarVenta();
@@ -1584,15 +1595,12 @@ async function entrarCatalogoYCarrito() {
     sesion = null;
   }
   ponerBaseFotos(sesion?.api);
-  pintarCarrito();
   mostrarBotonDemo();
-  await cargarCostoSucursal();
-  await resolverConsumidorFinal();
   await cargarDescorche();
+  await resolverConsumidorFinal();
   await aplicarListaTercero(hojaActual().cliente, { recalcularCarrito: false });
   await cargarCategorias();
   await buscar(document.getElementById("buscar").value, false);
-  sincronizarCatalogo({ silencioso: true });
 }
 function salirCatalogoYCarrito() {
   vaciarGrilla();
@@ -1605,5 +1613,8 @@ iniciarDialogos();
 iniciarFoco();
 export {
   entrarCatalogoYCarrito,
-  salirCatalogoYCarrito
+  entrarVistaVenta,
+  iniciarVenta,
+  salirCatalogoYCarrito,
+  sincronizarCatalogo
 };

@@ -197,6 +197,10 @@ function alDesplazar() {
   if (g.scrollHeight - g.scrollTop - g.clientHeight < 600) cargarMas();
 }
 
+export function olvidarFiltro() {
+  catalogo.ultimoFiltro = null;
+}
+
 // Al cerrar sesión: sin tarjetas y sin filtro recordado, para que la próxima entrada lo pinte todo.
 export function vaciarGrilla() {
   catalogo.busquedaSeq += 1;
@@ -268,7 +272,7 @@ export async function sincronizarCatalogo({ silencioso = false } = {}) {
     }
   } catch (e) {
     const texto = String(e);
-    if (texto === 'SESION_CERRADA') ganchosCatalogo.sesionCerrada();
+    if (texto === 'SESION_CERRADA') ganchosCatalogo.sesionCerrada(texto);
     else {
       if (texto.startsWith('SIN_RED')) ganchosCatalogo.enLinea(false);
       if (!silencioso) avisar('No se pudo actualizar el catálogo', `${sinPrefijoRed(texto)}. Sigues vendiendo con el que está guardado.`);

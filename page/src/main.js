@@ -4,4 +4,6 @@ import { iniciarFoco } from './foco.js';
 
 iniciarDialogos();
 iniciarFoco();
-export { entrarCatalogoYCarrito, salirCatalogoYCarrito } from './venta.js';
+export {
+  iniciarVenta, entrarVistaVenta, entrarCatalogoYCarrito, salirCatalogoYCarrito, sincronizarCatalogo,
+} from './venta.js';
