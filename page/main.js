@@ -1458,7 +1458,7 @@ async function mostrarBotonDemo() {
   document.getElementById("demo").hidden = !dev;
 }
 function sinPrefijoRed(texto) {
-  return texto.startsWith("SIN_RED: ") ? texto.slice("SIN_RED: ".length) : texto.replace(/^SIN_RED:?\s*/, "");
+  return texto.replace(/^SIN_RED:\s?/, "");
 }
 async function sincronizarCatalogo({ silencioso = false } = {}) {
   if (catalogo.sincronizando) return;

@@ -241,7 +241,7 @@ export async function mostrarBotonDemo() {
 // --- Sincronización del catálogo ---
 
 function sinPrefijoRed(texto) {
-  return texto.startsWith('SIN_RED: ') ? texto.slice('SIN_RED: '.length) : texto.replace(/^SIN_RED:?\s*/, '');
+  return texto.replace(/^SIN_RED:\s?/, '');
 }
 
 export async function sincronizarCatalogo({ silencioso = false } = {}) {
