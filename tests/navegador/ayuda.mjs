@@ -117,3 +117,12 @@ export async function arrancarNube() {
     },
   };
 }
+
+// Bundles a test's own entry over page/src/ (esbuild pinned in deps/) and serves it in place of
+// main.js for one page, so a test can open a view that the shipped start-up sequence owns.
+export async function servirEntradaPropia(pagina, entrada) {
+  const { build } = require('esbuild');
+  const r = await build({ entryPoints: [entrada], bundle: true, format: 'esm', write: false, logLevel: 'silent' });
+  const codigo = r.outputFiles[0].text;
+  await pagina.route(/\/main\.js$/, (ruta) => ruta.fulfill({ status: 200, contentType: 'text/javascript', body: codigo }));
+}

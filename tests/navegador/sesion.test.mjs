@@ -53,6 +53,15 @@ async function captura(p, nombre) {
   await p.screenshot({ path: join(CAPTURAS, `${nombre}.png`) });
 }
 
+// Polls a condition (the page and the cloud run on their own timers) for up to 10 s.
+async function hastaQue(condicion, que = 'la condición') {
+  for (let i = 0; i < 50; i++) {
+    if (await condicion()) return;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`${que}: no se cumplió en 10 s`);
+}
+
 test('sin sesión guardada abre la entrada; con una guardada, la venta sin pasar por ella', async () => {
   const e = await escenario();
   try {
@@ -426,20 +435,27 @@ test('el latido ve el token revocado y vuelve a la entrada con el mensaje', asyn
     await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
 
     // A beat with the sign-in valid changes nothing.
-    await p.clock.fastForward(20_000);
-    await p.waitForTimeout(300);
+    // The heartbeat starts once entering the selling view has finished: jump until a beat is seen.
+    await hastaQue(async () => {
+      await p.clock.fastForward(20_000);
+      return (await e.nube.control('registro')).some((r) => r.ruta === 'auth/verify');
+    }, 'primer latido');
     assert.equal(await p.isVisible('#vista-pos'), true);
 
     await p.click('#barra-sede'); // the closing dialog is open when the sign-in ends
     await visible(p, '#dlg-cierre');
     await e.nube.control('revocar', {});
-    await p.clock.fastForward(20_000);
+    // A beat still running when the clock jumps is skipped, so jump until one finds the revoked token.
+    await hastaQue(async () => {
+      await p.clock.fastForward(20_000);
+      return p.locator('#vista-login').isVisible();
+    }, 'latido con el token revocado');
     await visible(p, '#vista-login');
     assert.equal(await texto(p, '#login-aviso'), CERRADA);
     assert.equal(await p.locator('dialog[open]').count(), 0);
     assert.equal(await p.inputValue('#login-clave'), '');
     const verificaciones = (await e.nube.control('registro')).filter((r) => r.ruta === 'auth/verify');
-    assert.equal(verificaciones.length, 2);
+    assert.ok(verificaciones.length >= 2, `verificaciones: ${verificaciones.length}`);
     await captura(p, 'entrada-mensaje-clara');
     // The core dropped the stored sign-in too: a reload stays on sign-in.
     const otra = await e.abrir();
@@ -459,12 +475,16 @@ test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async 
     await visible(p, '#dlg-abrir');
     await p.keyboard.press('Enter');
     await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+    // Entering ends with reading the shift from the cloud; revoke only after it, so cierre_preview
+    // is the command that meets the ended sign-in.
+    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'turnomonto/activo'),
+      'lectura del turno al entrar');
     await e.nube.control('revocar', {});
     await p.click('#barra-sede'); // cierre_preview meets the ended sign-in
     await visible(p, '#vista-login');
     assert.equal(await texto(p, '#login-aviso'), CERRADA);
     assert.equal(await p.locator('dialog[open]').count(), 0);
-    assert.notEqual(await texto(p, '#aviso-titulo'), 'No se pudo preparar el cierre');
+    assert.notEqual(await texto(p, '#aviso-titulo'), 'No se pudo preparar el cierre', await texto(p, '#aviso-texto').catch(() => '?'));
   } finally {
     await e.fin();
   }

@@ -1,0 +1,367 @@
+// Las hojas de venta, sus líneas y totales, las pestañas, la cabecera y el descorche.
+import { invocar } from './puente.js';
+import { avisar } from './aviso.js';
+import { enfocarBuscar } from './vistas.js';
+import { pesos, cantidadTexto } from './numeros.js';
+import { resolverPrecioProducto, aplicarListaTercero } from './lista-precio.js';
+import { icono, el, ponerTexto } from './dom.js';
+import {
+  DOC_CONSUMIDOR_FINAL, nuevaHoja as hojaVacia, numeroNuevaHoja, indiceTrasCerrar, aplicarAgregar,
+  repreciarLineas, calcular, desgloseImpuestos, totalLinea, pasoLinea, nombreLinea, precioListaLinea,
+  tarifaDescorche, cantDescorche, descorcheLinea, lineaEnMesa, modoGuardado, redondearPeso,
+} from './venta-logica.js';
+import { pintarEnCarrito, resaltarTarjeta } from './grilla.js';
+
+const CLAVE_MODO = 'pos_modo_venta';
+
+function modoInicial() {
+  try {
+    return modoGuardado(localStorage.getItem(CLAVE_MODO));
+  } catch {
+    return 'LLEVAR';
+  }
+}
+
+export const venta = {
+  ventas: [],
+  activa: 0,
+  descorche: { activo: false, modo: modoInicial(), turno: 0 },
+  consumidorFinal: { nombre: 'Consumidor Final', documento: DOC_CONSUMIDOR_FINAL },
+  formaDefecto: 'CONTADO',
+};
+
+export function nuevaHoja(n) {
+  return hojaVacia(n, { forma: venta.formaDefecto, cliente: venta.consumidorFinal });
+}
+
+venta.ventas.push(nuevaHoja(1));
+
+export function hojaActual() {
+  return venta.ventas[venta.activa];
+}
+
+export function agregar(producto, delta, opciones = {}) {
+  const hoja = hojaActual();
+  const dado = opciones.precio !== undefined || opciones.precioLista !== undefined || opciones.origen_precio !== undefined;
+  const precioCliente = dado ? null : resolverPrecioProducto(producto, opciones.lista ?? null);
+  const r = aplicarAgregar(hoja, producto, delta, opciones, precioCliente, {
+    modoMesa: venta.descorche.modo === 'MESA', ahora: Date.now(),
+  });
+  if (r.resultado === 'sin-precio') {
+    avisar('Producto sin precio', `${producto.nombre} está en $0. Escribe el precio en la tarjeta o configúralo en Tindali.`);
+    return r;
+  }
+  if (delta > 0) resaltarTarjeta(r.clave);
+  pintarCarrito();
+  return r;
+}
+
+// "+" y "-": un paso de la última línea agregada, o de la última del carrito si aquella ya no está.
+export function pasoUltima(signo) {
+  const hoja = hojaActual();
+  if (hoja.lineas.size === 0) return false;
+  let clave = hoja.ultimoId;
+  if (clave === null || !hoja.lineas.has(clave)) clave = [...hoja.lineas.keys()].pop();
+  const l = hoja.lineas.get(clave);
+  agregar(l.producto, signo * pasoLinea(l), { lista: l.lista });
+  return true;
+}
+
+export function recalcularCarritoPorLista() {
+  if (repreciarLineas(hojaActual(), resolverPrecioProducto)) pintarCarrito();
+}
+
+// --- Dibujo ---
+
+function boton(clase, nombreIcono, etiqueta, alClic) {
+  const b = el('button', clase, icono(nombreIcono));
+  b.type = 'button';
+  b.setAttribute('aria-label', etiqueta);
+  b.addEventListener('click', alClic);
+  return b;
+}
+
+function cambiarMesa(clave) {
+  const l = hojaActual().lineas.get(clave);
+  if (!l) return;
+  l.mesa = !l.mesa;
+  avisar(l.mesa ? 'Servicio de descorche agregado a la línea' : 'Línea marcada para llevar (sin descorche)', nombreLinea(l));
+  pintarCarrito();
+}
+
+function filaLinea(clave, l) {
+  const paso = pasoLinea(l);
+  let sufijo = '';
+  if (l.lista) sufijo = paso > 1 ? ' paq' : ' und';
+  let unidad;
+  if (l.lista && paso > 1) unidad = `${pesos(redondearPeso(precioListaLinea(l) * paso))} c/paq`;
+  else if (l.lista) unidad = `${pesos(precioListaLinea(l))} c/u`;
+  else unidad = `${pesos(l.precio)} c/u`;
+
+  const menos = boton('paso', 'menos', 'Quitar una', () => {
+    agregar(l.producto, -paso, { lista: l.lista });
+    enfocarBuscar();
+  });
+  const mas = boton('paso', 'mas', 'Agregar una', () => {
+    agregar(l.producto, paso, { lista: l.lista });
+    enfocarBuscar();
+  });
+  const fila = el('div', 'linea',
+    el('div', 'linea-cabeza', el('span', 'linea-nombre', nombreLinea(l)), el('span', 'linea-total num', pesos(totalLinea(l)))),
+    el('div', 'linea-pie',
+      el('div', 'paso-grupo', menos, el('span', 'linea-cantidad num', cantidadTexto(l.cantidad / paso) + sufijo), mas),
+      el('span', 'linea-unidad num', unidad)));
+  fila.dataset.clave = clave;
+  fila.dataset.origen = l.origen_precio;
+  if (l.lista && paso > 1) {
+    fila.append(el('div', 'linea-paquete',
+      `Paq: ${cantidadTexto(l.cantidad / paso)} · Und: ${cantidadTexto(l.cantidad)} · ${pesos(precioListaLinea(l))} c/u`));
+  }
+  const piezas = [fila];
+  if (venta.descorche.activo && tarifaDescorche(l) > 0) {
+    const chip = el('button', l.mesa ? 'chip-mesa en-mesa' : 'chip-mesa',
+      icono(l.mesa ? 'copa' : 'bolsa'), l.mesa ? 'En mesa' : 'Para llevar');
+    chip.type = 'button';
+    chip.title = l.mesa ? 'Clic para cambiar a para llevar (sin descorche)' : 'Clic para cobrar descorche (consumo en mesa)';
+    chip.addEventListener('click', () => cambiarMesa(clave));
+    fila.append(chip);
+  }
+  if (lineaEnMesa(l, venta.descorche)) {
+    const titulo = el('span', 'servicio-titulo', `Servicio de descorche - ${nombreLinea(l)}`);
+    titulo.title = `Servicio de descorche - ${nombreLinea(l)}`;
+    const quitar = boton('btn-icono', 'papelera', 'Quitar descorche', () => {
+      l.mesa = false;
+      pintarCarrito();
+      enfocarBuscar();
+    });
+    quitar.title = 'Quitar descorche (dejar botella para llevar)';
+    const servicio = el('div', 'linea-servicio', icono('copa'), titulo, el('span', 'servicio-badge', 'Servicio'),
+      el('span', 'servicio-total num', pesos(descorcheLinea(l, venta.descorche))),
+      el('span', 'servicio-detalle num', `${pesos(tarifaDescorche(l))} × ${cantidadTexto(cantDescorche(l))}`), quitar);
+    servicio.dataset.servicio = clave;
+    piezas.push(servicio);
+  }
+  return piezas;
+}
+
+export function pintarCarrito() {
+  const hoja = hojaActual();
+  pintarPestanas();
+  pintarCabecera();
+  const lineas = document.getElementById('lineas');
+  const vacio = hoja.lineas.size === 0;
+  const filas = [];
+  for (const [clave, l] of hoja.lineas) filas.push(...filaLinea(clave, l));
+  lineas.replaceChildren(...filas);
+  lineas.hidden = vacio;
+  document.getElementById('carrito-vacio').hidden = !vacio;
+  lineas.scrollTop = lineas.scrollHeight;
+
+  const c = calcular(hoja, venta.descorche);
+  ponerTexto(document.getElementById('carrito-titulo'), `Venta ${hoja.n}`);
+  ponerTexto(document.getElementById('carrito-resumen'), vacio ? 'Sin productos'
+    : `${c.lineas} ${c.lineas === 1 ? 'producto' : 'productos'} · ${cantidadTexto(c.unidades)} und.`);
+  ponerTexto(document.getElementById('t-subtotal'), pesos(c.subtotal));
+  const grupos = desgloseImpuestos(hoja, 0);
+  document.getElementById('t-impuestos').hidden = grupos.length === 0;
+  ponerTexto(document.getElementById('t-imp-cuenta'), String(grupos.length));
+  ponerTexto(document.getElementById('t-iva'), pesos(c.impuesto));
+  document.getElementById('t-imp-detalle').replaceChildren(...grupos.map((g) =>
+    el('div', 'fila-total', el('span', '', g.etiqueta), el('span', 'num', pesos(g.valor)))));
+  document.getElementById('t-descorche-fila').hidden = c.descorche === 0;
+  ponerTexto(document.getElementById('t-descorche'), pesos(c.descorche));
+  ponerTexto(document.getElementById('t-total'), pesos(c.total + c.descorche));
+
+  pintarModoVenta(c.descorche);
+  document.getElementById('cobrar').disabled = vacio;
+  document.getElementById('vaciar').disabled = vacio;
+  pintarEnCarrito();
+}
+
+// --- Pestañas ---
+
+let armada = null; // la hoja cuya X ya se tocó una vez
+let relojArmada = 0;
+
+function desarmar() {
+  armada = null;
+  clearTimeout(relojArmada);
+}
+
+export function pintarPestanas() {
+  desarmar();
+  const cont = document.getElementById('pestanas');
+  const piezas = venta.ventas.map((v, i) => {
+    const tab = el('div', 'pestana');
+    tab.setAttribute('role', 'tab');
+    tab.setAttribute('aria-selected', String(i === venta.activa));
+    tab.dataset.n = String(v.n);
+    const abrir = el('button', 'pestana-abrir', `Venta ${v.n}`);
+    abrir.type = 'button';
+    abrir.addEventListener('click', () => elegirHoja(i));
+    tab.append(abrir);
+    if (v.lineas.size > 0) tab.append(el('span', 'pill-cuenta', String(v.lineas.size)));
+    const x = boton('pestana-cerrar', 'cerrar', `Cerrar Venta ${v.n}`, (e) => {
+      e.stopPropagation();
+      cerrarPestana(v, tab, x);
+    });
+    x.title = 'Cerrar esta venta';
+    tab.append(x);
+    return tab;
+  });
+  const nueva = el('button', 'pestana pestana-nueva', icono('mas'), 'Nueva');
+  nueva.type = 'button';
+  nueva.title = venta.descorche.activo ? 'Atender otro cliente sin perder esta venta'
+    : 'Atender otro cliente sin perder esta venta (F4)';
+  nueva.addEventListener('click', nuevaVenta);
+  cont.replaceChildren(...piezas, nueva);
+}
+
+function trasCambioDeHoja() {
+  pintarCarrito();
+  aplicarListaTercero(hojaActual().cliente, { recalcularCarrito: false });
+  enfocarBuscar();
+}
+
+export function elegirHoja(i) {
+  venta.activa = i;
+  trasCambioDeHoja();
+}
+
+export function nuevaVenta() {
+  venta.ventas.push(nuevaHoja(numeroNuevaHoja(venta.ventas)));
+  venta.activa = venta.ventas.length - 1;
+  trasCambioDeHoja();
+}
+
+export function cerrarPestana(hoja, tab, x) {
+  if (hoja.lineas.size > 0 && armada !== hoja) {
+    desarmar();
+    armada = hoja;
+    x?.classList.add('armada');
+    tab?.setAttribute('title', 'Toca la X otra vez para descartar esta venta');
+    avisar(`Venta ${hoja.n} tiene productos`, 'Toca la X otra vez para descartarla.');
+    relojArmada = setTimeout(() => {
+      armada = null;
+      x?.classList.remove('armada');
+      tab?.removeAttribute('title');
+    }, 3000);
+    return;
+  }
+  desarmar();
+  quitarHoja(hoja);
+}
+
+// También al terminar una venta: la hoja se va y, si no queda ninguna, vuelve una "Venta 1".
+export function quitarHoja(hoja) {
+  const i = venta.ventas.indexOf(hoja);
+  if (i < 0) return;
+  venta.ventas.splice(i, 1);
+  if (venta.ventas.length === 0) venta.ventas.push(nuevaHoja(1));
+  venta.activa = indiceTrasCerrar(venta.activa, i, venta.ventas.length);
+  trasCambioDeHoja();
+}
+
+export function vaciar() {
+  const hoja = hojaActual();
+  hoja.lineas.clear();
+  hoja.ultimoId = null;
+  hoja.inicio = null;
+  pintarCarrito();
+  enfocarBuscar();
+}
+
+// --- Cabecera ---
+
+export function textoCliente(c) {
+  if (!c) return '';
+  return c.documento ? `${c.nombre} - ${c.documento}` : String(c.nombre ?? '');
+}
+
+export function pintarCabecera() {
+  const hoja = hojaActual();
+  const forma = document.getElementById('forma-pago');
+  if (forma.value !== hoja.forma) forma.value = hoja.forma;
+  const campo = document.getElementById('cliente-buscar');
+  if (document.activeElement !== campo) campo.value = textoCliente(hoja.cliente);
+}
+
+function alCambiarForma() {
+  const hoja = hojaActual();
+  hoja.forma = document.getElementById('forma-pago').value;
+  if (hoja.forma === 'CREDITO' && hoja.cliente?.documento === DOC_CONSUMIDOR_FINAL) {
+    avisar('Elige el cliente', 'A crédito la venta necesita un cliente distinto a Consumidor Final.');
+    document.getElementById('cliente-buscar').focus();
+  }
+}
+
+export async function resolverConsumidorFinal() {
+  let cf = null;
+  try {
+    const r = await invocar('buscar_terceros', { q: DOC_CONSUMIDOR_FINAL });
+    const primero = Array.isArray(r) ? r[0] : null;
+    if (primero && primero.documento === DOC_CONSUMIDOR_FINAL) cf = primero;
+  } catch {
+    // Sin la búsqueda de clientes queda el registro sin id.
+  }
+  const anterior = venta.consumidorFinal;
+  venta.consumidorFinal = cf ?? { nombre: 'Consumidor Final', documento: DOC_CONSUMIDOR_FINAL };
+  for (const v of venta.ventas) if (!v.cliente || v.cliente === anterior) v.cliente = venta.consumidorFinal;
+  pintarCabecera();
+}
+
+// --- Descorche ---
+
+function pintarModoVenta(corchoHoja) {
+  const grupo = document.getElementById('modo-venta');
+  grupo.hidden = !venta.descorche.activo;
+  for (const b of grupo.querySelectorAll('[data-modo-venta]')) {
+    const actual = b.dataset.modoVenta === venta.descorche.modo;
+    b.setAttribute('aria-pressed', String(actual));
+  }
+  ponerTexto(document.getElementById('descorche-venta'), pesos(corchoHoja));
+  ponerTexto(document.getElementById('descorche-turno'), pesos(venta.descorche.turno));
+  const contador = document.getElementById('descorche-contador');
+  contador.title = `Descorche del turno en efectivo: ${pesos(venta.descorche.turno)}`;
+  contador.classList.toggle('con-descorche', corchoHoja > 0);
+}
+
+export function setModoVenta(modo) {
+  if (modo === venta.descorche.modo) return;
+  venta.descorche.modo = modo;
+  try {
+    localStorage.setItem(CLAVE_MODO, modo);
+  } catch {
+    // Sin almacenamiento el modo dura lo que dure la página.
+  }
+  for (const l of hojaActual().lineas.values()) l.mesa = modo === 'MESA';
+  if (modo === 'MESA') avisar('Modo Consumo en Mesa activado', 'Cada botella lleva su servicio de descorche.');
+  else avisar('Modo Para Llevar activado', 'Sin descorche.');
+  pintarCarrito();
+}
+
+export async function cargarDescorche() {
+  let r;
+  try {
+    r = await invocar('descorche_estado', {});
+  } catch {
+    return;
+  }
+  if (!r || typeof r !== 'object') return;
+  venta.descorche.activo = Boolean(r.activo);
+  const turno = Number(r.turno);
+  venta.descorche.turno = Number.isFinite(turno) ? turno : 0;
+  pintarCarrito();
+}
+
+export function iniciarCarrito() {
+  document.getElementById('forma-pago').addEventListener('change', alCambiarForma);
+  document.getElementById('vaciar').addEventListener('click', vaciar);
+  for (const b of document.querySelectorAll('#modo-venta [data-modo-venta]')) {
+    b.addEventListener('click', () => {
+      setModoVenta(b.dataset.modoVenta);
+      enfocarBuscar();
+    });
+  }
+}
+

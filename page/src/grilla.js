@@ -1,0 +1,313 @@
+// Tarjetas de producto: se reusan por clave y solo se reescribe lo que cambió.
+import { avisar } from './aviso.js';
+import { enfocarBuscar } from './vistas.js';
+import { pesos, leerCantidad, cantidadTexto, existenciaTexto, precioTarjeta, soloDigitos, enlazarCampoPesos, redondearA } from './numeros.js';
+import { resolverPrecioProducto, reglasListaTercero } from './lista-precio.js';
+import { icono, el, ponerTexto, ponerAtributo, ponerOculto } from './dom.js';
+import {
+  reconciliar, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
+  pasoLinea, redondearPeso,
+} from './venta-logica.js';
+import { venta, hojaActual, agregar } from './carrito.js';
+
+// Dirección de la foto → 'ok' o 'falla'; dura lo que la página.
+const imgEstado = new Map();
+let baseFotos = '';
+
+const WEB_NUBE = 'https://app.tindali.com.co/';
+
+// La app web local de desarrollo sirve en el mismo puerto que su API.
+export function ponerBaseFotos(api) {
+  if (typeof api !== 'string' || api === '') {
+    baseFotos = '';
+    return;
+  }
+  try {
+    const u = new URL(api);
+    const local = ['127.0.0.1', 'localhost', '[::1]'].includes(u.hostname);
+    baseFotos = local ? `${u.origin}/` : WEB_NUBE;
+  } catch {
+    baseFotos = WEB_NUBE;
+  }
+}
+
+function direccionFoto(producto) {
+  if (!baseFotos || !producto.imagen) return '';
+  return `${baseFotos}a/modulo-producto/productos/dom/img/${encodeURIComponent(producto.imagen)}`;
+}
+
+const grilla = () => document.getElementById('grilla');
+
+function crearTarjeta(fila) {
+  const t = el('article', 'tarjeta');
+  t.setAttribute('role', 'listitem');
+  t.dataset.clave = fila.clave;
+  t.dataset.modo = 'paq';
+  t._datos = { ...fila, precio: null, foto: null };
+
+  const imagen = el('div', 'tarjeta-imagen',
+    el('span', 'tarjeta-stock'), el('span', 'tarjeta-id', `ID: ${fila.producto.id}`),
+    el('span', 'tarjeta-en-venta'));
+  imagen.querySelector('.tarjeta-en-venta').hidden = true;
+
+  const cantidad = el('input', 'tarjeta-cantidad');
+  cantidad.value = '1';
+  cantidad.inputMode = 'decimal';
+  cantidad.setAttribute('aria-label', 'Cantidad');
+  const precio = el('input', 'tarjeta-precio');
+  precio.inputMode = 'numeric';
+  precio.setAttribute('aria-label', 'Precio');
+  const prefijo = el(fila.lista ? 'button' : 'span', 'tarjeta-prefijo', '#');
+  const agregarBtn = el('button', 'btn btn-verde tarjeta-agregar', 'Agregar');
+  agregarBtn.type = 'button';
+
+  const cuerpo = el('div', 'tarjeta-cuerpo', el('div', 'tarjeta-nombre'));
+  if (fila.lista) {
+    prefijo.type = 'button';
+    precio.readOnly = true;
+    const paq = el('button', 'activo', 'Paq');
+    paq.type = 'button';
+    paq.title = 'Por paquetes';
+    paq.dataset.modoTarjeta = 'paq';
+    const und = el('button', '', 'Und');
+    und.type = 'button';
+    und.title = 'Por unidades';
+    und.dataset.modoTarjeta = 'und';
+    const sw = el('div', 'tarjeta-switch', paq, und);
+    sw.setAttribute('role', 'group');
+    sw.setAttribute('aria-label', 'Modo de venta');
+    imagen.append(sw);
+    for (const b of [paq, und]) b.addEventListener('click', () => cambiarModo(t, b.dataset.modoTarjeta));
+    const pildora = el('button', 'tarjeta-equivalencia', icono('etiqueta'), el('span', ''));
+    pildora.type = 'button';
+    pildora.title = 'Clic para alternar entre paquetes y unidades';
+    pildora.addEventListener('click', () => alternarModo(t));
+    prefijo.addEventListener('click', () => alternarModo(t));
+    cuerpo.append(pildora);
+    cantidad.addEventListener('input', () => pintarPrecioLista(t));
+  } else {
+    enlazarCampoPesos(precio);
+  }
+  cuerpo.append(el('div', 'tarjeta-badges'),
+    el('div', 'tarjeta-campos',
+      el('label', 'campo campo-chico', prefijo, cantidad),
+      el('label', 'campo campo-chico', el('span', 'tarjeta-prefijo', '$'), precio)),
+    agregarBtn);
+  t.append(imagen, cuerpo);
+
+  for (const f of [cantidad, precio]) {
+    f.addEventListener('focus', () => f.select());
+    f.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      e.preventDefault();
+      agregarDesdeTarjeta(t);
+    });
+  }
+  agregarBtn.addEventListener('click', () => agregarDesdeTarjeta(t));
+  actualizarTarjeta(t, fila);
+  return t;
+}
+
+function partes(t) {
+  return {
+    stock: t.querySelector('.tarjeta-stock'),
+    nombre: t.querySelector('.tarjeta-nombre'),
+    badges: t.querySelector('.tarjeta-badges'),
+    cantidad: t.querySelector('.tarjeta-cantidad'),
+    precio: t.querySelector('.tarjeta-precio'),
+    agregar: t.querySelector('.tarjeta-agregar'),
+    pildora: t.querySelector('.tarjeta-equivalencia span'),
+    prefijo: t.querySelector('.tarjeta-prefijo'),
+    enVenta: t.querySelector('.tarjeta-en-venta'),
+    imagen: t.querySelector('.tarjeta-imagen'),
+  };
+}
+
+function precioUnidadTexto(pu) {
+  if (pu > 0 && pu < 1) return new Intl.NumberFormat('es-CO', { maximumFractionDigits: 2 }).format(redondearA(pu, 2));
+  return precioTarjeta(pu);
+}
+
+// Cantidad del campo en unidades, según el modo de la tarjeta.
+function unidadesCampo(t) {
+  const { lista } = t._datos;
+  const q = leerCantidad(partes(t).cantidad.value);
+  return lista && t.dataset.modo === 'paq' ? q * unidadesPorPaquete(lista) : q;
+}
+
+function pintarPrecioLista(t) {
+  const { lista, precio } = t._datos;
+  const cp = unidadesPorPaquete(lista);
+  const valor = precioTarjeta(totalLista(precio.precio, unidadesCampo(t), cp));
+  if (partes(t).precio.value !== valor) partes(t).precio.value = valor;
+}
+
+function badge(clase, nombreIcono, texto, titulo) {
+  const b = el('span', `tarjeta-badge ${clase}`, icono(nombreIcono), texto);
+  b.title = titulo;
+  return b;
+}
+
+export function actualizarTarjeta(t, fila = t._datos) {
+  const { producto, lista } = fila;
+  t._datos = { ...t._datos, producto, lista };
+  const p = partes(t);
+  const cp = unidadesPorPaquete(lista);
+  const und = Number(producto.existencia) || 0;
+  const { nivel, cuenta } = nivelExistencia(und, lista);
+  ponerAtributo(t, 'data-nivel', nivel);
+  let stock = 'Agotado';
+  if (nivel !== 'agotado') stock = lista ? `${existenciaTexto(cuenta)} pack|${existenciaTexto(und)} und` : existenciaTexto(cuenta);
+  if (p.stock.dataset.texto !== stock) {
+    p.stock.dataset.texto = stock;
+    if (nivel !== 'agotado' && lista) {
+      p.stock.replaceChildren(`${existenciaTexto(cuenta)} pack`, el('span', 'stock-sep'), `${existenciaTexto(und)} und`);
+    } else p.stock.textContent = stock;
+  }
+
+  const nombre = lista ? `${nombreLista(lista)} - ${producto.nombre}` : String(producto.nombre ?? '');
+  if (p.nombre.title !== nombre) {
+    p.nombre.title = nombre;
+    if (lista) p.nombre.replaceChildren(el('b', 'tarjeta-lista', nombreLista(lista)), ` - ${producto.nombre}`);
+    else p.nombre.textContent = nombre;
+  }
+
+  pintarFoto(t, p.imagen, direccionFoto(producto));
+
+  // Insignias: descorche y precio de cliente.
+  const r = resolverPrecioProducto(producto, lista);
+  t._datos.precio = r;
+  const fee = redondearPeso(Number(lista ? lista.descorche : producto.descorche) || 0);
+  const claveBadges = JSON.stringify([venta.descorche.activo && fee > 0 ? fee : 0, r.badge || '', r.precioBase, reglasListaTercero?.nombre ?? '']);
+  if (p.badges.dataset.firma !== claveBadges) {
+    p.badges.dataset.firma = claveBadges;
+    const bs = [];
+    if (venta.descorche.activo && fee > 0) bs.push(badge('badge-descorche', 'copa', `Descorche ${pesos(fee)}`, 'Servicio de descorche disponible'));
+    if (r.badge) {
+      const antes = lista ? redondearPeso(r.precioBase * cp) : r.precioBase;
+      const nom = typeof reglasListaTercero?.nombre === 'string' && reglasListaTercero.nombre.trim() ? reglasListaTercero.nombre.trim() : 'Lista de precio';
+      bs.push(badge('badge-lista', 'etiqueta', r.badge, `${nom}: antes ${pesos(antes)}`));
+    }
+    p.badges.replaceChildren(...bs);
+  }
+
+  if (lista) {
+    const pu = r.precio;
+    const texto = `Paq x${existenciaTexto(cp)}: ${pesos(redondearPeso(pu * cp))} ($${precioUnidadTexto(pu)}/und)`;
+    if (p.pildora.dataset.texto !== texto) {
+      p.pildora.dataset.texto = texto;
+      p.pildora.replaceChildren(`Paq x${existenciaTexto(cp)}: `, el('b', '', pesos(redondearPeso(pu * cp))),
+        ' ', el('small', '', `($${precioUnidadTexto(pu)}/und)`));
+    }
+    pintarPrecioLista(t);
+  } else if (document.activeElement !== p.precio) {
+    const v = precioTarjeta(r.precio);
+    if (p.precio.value !== v) p.precio.value = v;
+  }
+  ponerOculto(p.agregar, !(und > 0));
+}
+
+function pintarFoto(t, caja, dir) {
+  if (t._datos.foto === dir) return;
+  t._datos.foto = dir;
+  caja.querySelector('img.tarjeta-foto')?.remove();
+  if (!dir || imgEstado.get(dir) === 'falla') return;
+  const img = el('img', 'tarjeta-foto');
+  img.alt = '';
+  img.decoding = 'async';
+  img.draggable = false;
+  if (imgEstado.get(dir) !== 'ok') img.classList.add('cargando');
+  img.addEventListener('load', () => {
+    imgEstado.set(dir, 'ok');
+    img.classList.remove('cargando');
+  });
+  img.addEventListener('error', () => {
+    imgEstado.set(dir, 'falla');
+    img.remove();
+  });
+  img.src = dir;
+  if (img.complete && img.naturalWidth > 0) img.classList.remove('cargando');
+  caja.insertBefore(img, caja.firstChild);
+}
+
+function cambiarModo(t, modo) {
+  if (t.dataset.modo === modo) return;
+  const cp = unidadesPorPaquete(t._datos.lista);
+  const p = partes(t);
+  const q = cambiarModoCantidad(leerCantidad(p.cantidad.value), t.dataset.modo, modo, cp);
+  t.dataset.modo = modo;
+  p.cantidad.value = cantidadTexto(q);
+  p.prefijo.textContent = modo === 'und' ? 'Und' : '#';
+  for (const b of t.querySelectorAll('[data-modo-tarjeta]')) b.classList.toggle('activo', b.dataset.modoTarjeta === modo);
+  pintarPrecioLista(t);
+}
+
+function alternarModo(t) {
+  cambiarModo(t, t.dataset.modo === 'paq' ? 'und' : 'paq');
+}
+
+export function agregarDesdeTarjeta(t) {
+  const p = partes(t);
+  if (p.agregar.hidden) return;
+  const { producto, lista, precio } = t._datos;
+  const und = unidadesCampo(t);
+  if (!(und > 0)) {
+    avisar('Cantidad inválida', 'Escribe una cantidad mayor a cero.');
+    p.cantidad.select();
+    return;
+  }
+  if (lista) {
+    agregar(producto, und, { lista, modo: t.dataset.modo, precioLista: precio.precio, origen_precio: precio.origen });
+    p.cantidad.value = t.dataset.modo === 'und' ? cantidadTexto(unidadesPorPaquete(lista)) : '1';
+    pintarPrecioLista(t);
+  } else {
+    // Un campo de precio vaciado no es un precio escrito: vale el de la tarjeta, que la lista del
+    // cliente puede seguir ajustando.
+    const escrito = soloDigitos(p.precio.value);
+    const aMano = escrito > 0 && escrito !== redondearPeso(precio.precio);
+    agregar(producto, und, aMano ? { precio: escrito, origen_precio: 'MANUAL' } : { precio: precio.precio, origen_precio: precio.origen });
+    p.cantidad.value = '1';
+  }
+  enfocarBuscar();
+}
+
+// --- Grilla entera ---
+
+export function pintarTarjetas(filas) {
+  reconciliar(grilla(), filas, crearTarjeta, actualizarTarjeta);
+  pintarEnCarrito();
+}
+
+export function agregarTarjetas(filas) {
+  const g = grilla();
+  const hay = new Set([...g.children].map((c) => c.dataset.clave));
+  for (const f of filas) if (!hay.has(f.clave)) g.append(crearTarjeta(f));
+  pintarEnCarrito();
+}
+
+export function recalcularTarjetasVisibles() {
+  for (const t of grilla().children) if (t._datos) actualizarTarjeta(t);
+}
+
+export function pintarEnCarrito() {
+  const g = grilla();
+  if (!g) return;
+  const hoja = hojaActual();
+  for (const t of g.children) {
+    const l = hoja.lineas.get(t.dataset.clave);
+    t.classList.toggle('en-venta', Boolean(l));
+    const b = t.querySelector('.tarjeta-en-venta');
+    if (!b) continue;
+    ponerOculto(b, !l);
+    if (l) ponerTexto(b, `${cantidadTexto(l.cantidad / pasoLinea(l))}× en venta`);
+  }
+}
+
+export function resaltarTarjeta(clave) {
+  for (const t of grilla().children) {
+    if (t.dataset.clave !== clave) continue;
+    t.classList.add('resaltada');
+    setTimeout(() => t.classList.remove('resaltada'), 350);
+  }
+}
+

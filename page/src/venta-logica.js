@@ -1,0 +1,281 @@
+// Reglas puras de la venta: claves, totales, impuestos, descorche, hojas y búsqueda por código.
+// Sin DOM ni puente, para que node --test las pruebe tal cual.
+import { impuestosDe } from './impuestos.js';
+import { redondearA } from './numeros.js';
+
+export const POR_PAGINA = 60;
+export const DOC_CONSUMIDOR_FINAL = '222222222222';
+
+function num(v) {
+  const n = Number(v);
+  return Number.isFinite(n) ? n : 0;
+}
+
+// A peso entero, las mitades hacia arriba, sin el ruido binario de un producto (1583.33 × 6).
+export function redondearPeso(x) {
+  return redondearA(x, 0);
+}
+
+export function claveLinea(producto, lista) {
+  return lista ? `${producto.id}:${lista.id}` : String(producto.id);
+}
+
+export function unidadesPorPaquete(lista) {
+  const c = num(lista?.cantidad);
+  return c > 0 ? c : 1;
+}
+
+// El precio del paquete se redondea primero, como lo hace el núcleo al guardar la venta.
+export function totalLista(pu, und, cp) {
+  if (cp > 1) return redondearPeso((und / cp) * redondearPeso(pu * cp));
+  return redondearPeso(pu * und);
+}
+
+export function precioListaLinea(linea) {
+  const p = num(linea.precioLista);
+  return p > 0 ? p : num(linea.lista?.precio);
+}
+
+export function totalLinea(linea) {
+  if (linea.lista) return totalLista(precioListaLinea(linea), linea.cantidad, unidadesPorPaquete(linea.lista));
+  return redondearPeso(num(linea.precio) * linea.cantidad);
+}
+
+export function pasoLinea(linea) {
+  return linea.lista && linea.modo !== 'und' ? unidadesPorPaquete(linea.lista) : 1;
+}
+
+export function nombreLista(lista) {
+  const n = typeof lista?.nombre === 'string' ? lista.nombre.trim() : '';
+  return n || 'Lista de precio';
+}
+
+export function nombreLinea(linea) {
+  return linea.lista ? `${nombreLista(linea.lista)} - ${linea.producto.nombre}` : linea.producto.nombre;
+}
+
+// --- Descorche ---
+
+export function tarifaDescorche(linea) {
+  return redondearPeso(num(linea.lista ? linea.lista.descorche : linea.producto?.descorche));
+}
+
+export function cantDescorche(linea) {
+  if (linea.lista) return Math.max(1, redondearPeso(linea.cantidad / unidadesPorPaquete(linea.lista)));
+  return linea.cantidad;
+}
+
+export function lineaEnMesa(linea, descorche) {
+  return Boolean(descorche.activo && linea.mesa && tarifaDescorche(linea) > 0);
+}
+
+export function descorcheLinea(linea, descorche) {
+  return lineaEnMesa(linea, descorche) ? redondearPeso(tarifaDescorche(linea) * cantDescorche(linea)) : 0;
+}
+
+export function modoGuardado(valor) {
+  return valor === 'MESA' ? 'MESA' : 'LLEVAR';
+}
+
+// --- Totales ---
+
+export function calcular(hoja, descorche = { activo: false }) {
+  let total = 0;
+  let base = 0;
+  let unidades = 0;
+  let corcho = 0;
+  let botellas = 0;
+  for (const l of hoja.lineas.values()) {
+    const t = totalLinea(l);
+    total += t;
+    base += t / (1 + num(l.producto.tarifa_iva) / 100);
+    unidades += l.cantidad;
+    const d = descorcheLinea(l, descorche);
+    corcho += d;
+    if (d > 0) botellas += cantDescorche(l);
+  }
+  const subtotal = redondearPeso(base);
+  return {
+    total, subtotal, impuesto: total - subtotal,
+    unidades: redondearA(unidades, 3), descorche: corcho, botellas, lineas: hoja.lineas.size,
+  };
+}
+
+export function desgloseImpuestos(hoja, descuento = 0) {
+  let total = 0;
+  for (const l of hoja.lineas.values()) total += totalLinea(l);
+  const factor = total === 0 ? 1 : (total - descuento) / total;
+  const grupos = new Map();
+  for (const l of hoja.lineas.values()) {
+    const imps = impuestosDe(l.producto);
+    const s = imps.reduce((a, i) => a + num(i.tarifa), 0);
+    if (!(s > 0)) continue;
+    const base = (totalLinea(l) * factor) / (1 + s / 100);
+    for (const imp of imps) {
+      const etiqueta = `${String(imp.nombre ?? '')} (${num(imp.tarifa)}%)`.replace(/[<>&]/g, '');
+      grupos.set(etiqueta, (grupos.get(etiqueta) ?? 0) + (base * num(imp.tarifa)) / 100);
+    }
+  }
+  return [...grupos].map(([etiqueta, valor]) => ({ etiqueta, valor }));
+}
+
+// --- Hojas ---
+
+export function nuevaHoja(n, { forma = 'CONTADO', cliente = null } = {}) {
+  return { n, lineas: new Map(), forma, cliente, ultimoId: null, inicio: null };
+}
+
+export function numeroNuevaHoja(ventas) {
+  return ventas.reduce((m, v) => Math.max(m, v.n), 0) + 1;
+}
+
+// Índice de la hoja actual después de quitar la de `cerrada`.
+export function indiceTrasCerrar(activa, cerrada, quedan) {
+  let i = activa;
+  if (cerrada < activa) i = activa - 1;
+  return Math.max(0, Math.min(i, quedan - 1));
+}
+
+// --- Agregar ---
+
+// Aplica un cambio de cantidad a la hoja. `precioCliente` es el precio de cliente ya resuelto
+// (o null cuando se dieron precio u origen). Devuelve 'sin-precio', 'quitada' o 'guardada'.
+export function aplicarAgregar(hoja, producto, delta, opciones, precioCliente, { modoMesa = false, ahora = 0 } = {}) {
+  const { lista = null, modo, precio, precioLista, origen_precio: origen } = opciones;
+  const clave = claveLinea(producto, lista);
+  const existente = hoja.lineas.get(clave);
+  const linea = existente ? { ...existente } : {
+    producto,
+    cantidad: 0,
+    precio: precioCliente && !lista ? precioCliente.precio : num(producto.precio),
+    lista,
+    precioLista: lista ? (num(precioLista) > 0 ? num(precioLista) : precioCliente ? precioCliente.precio : num(lista.precio)) : null,
+    origen_precio: origen ?? precioCliente?.origen ?? (lista ? 'ESCALA' : 'BASE'),
+    modo: 'paq',
+    mesa: modoMesa,
+  };
+  if (num(precio) > 0) linea.precio = num(precio);
+  if (num(precioLista) > 0) linea.precioLista = num(precioLista);
+  if (origen) linea.origen_precio = origen;
+  if (modo) linea.modo = modo;
+  // Nada cambia en la hoja si no se puede agregar: ni la línea existente ni el cronómetro.
+  if (delta > 0 && !linea.lista && !(num(linea.precio) > 0)) return { resultado: 'sin-precio', clave, linea };
+  if (delta > 0 && hoja.lineas.size === 0) hoja.inicio = ahora;
+  linea.cantidad = redondearA(linea.cantidad + delta, 3);
+  if (linea.cantidad <= 0) {
+    hoja.lineas.delete(clave);
+    if (hoja.ultimoId === clave) hoja.ultimoId = null;
+    return { resultado: 'quitada', clave, linea };
+  }
+  hoja.lineas.set(clave, linea);
+  if (delta > 0) hoja.ultimoId = clave;
+  return { resultado: 'guardada', clave, linea };
+}
+
+// Repreciado de las líneas de una hoja; un precio escrito a mano nunca se toca.
+export function repreciarLineas(hoja, precioDe) {
+  let cambio = false;
+  for (const l of hoja.lineas.values()) {
+    if (l.origen_precio === 'MANUAL') continue;
+    const r = precioDe(l.producto, l.lista);
+    if (l.lista) {
+      if (Math.abs(r.precio - precioListaLinea(l)) > 0.01 || r.origen !== l.origen_precio) {
+        l.precioLista = r.precio;
+        l.origen_precio = r.origen;
+        cambio = true;
+      }
+    } else if (r.precio !== l.precio || r.origen !== l.origen_precio) {
+      l.precio = r.precio;
+      l.origen_precio = r.origen;
+      cambio = true;
+    }
+  }
+  return cambio;
+}
+
+// --- Catálogo ---
+
+export function filtroDe(categoria, texto) {
+  return `${categoria ?? ''}\u0000${texto}`;
+}
+
+export function esEtiquetaBalanza(texto) {
+  return /^2\d{12}$/.test(texto);
+}
+
+export function coincidenciasExactas(productos, texto) {
+  return productos.filter((p) => p.codigo_barras === texto || p.codigo_interno === texto);
+}
+
+// Qué hace una búsqueda con su respuesta: agregar un producto, mostrar las coincidencias o todo.
+export function decidirBusqueda(productos, texto, desdeEnter) {
+  const exactas = coincidenciasExactas(productos, texto);
+  if (desdeEnter && texto !== '') {
+    if (exactas.length === 1) return { agregar: exactas[0] };
+    if (exactas.length === 0 && productos.length === 1) return { agregar: productos[0] };
+  }
+  if (desdeEnter && exactas.length > 1) return { mostrar: exactas, hayMas: false, exactas: exactas.length };
+  return { mostrar: productos, hayMas: productos.length === POR_PAGINA, exactas: null };
+}
+
+// Filas de la grilla: cada producto seguido de una fila por cada lista de paquetes suya.
+export function filasGrilla(productos) {
+  const filas = [];
+  for (const p of productos) {
+    filas.push({ clave: claveLinea(p, null), producto: p, lista: null });
+    for (const l of Array.isArray(p.listas) ? p.listas : []) filas.push({ clave: claveLinea(p, l), producto: p, lista: l });
+  }
+  return filas;
+}
+
+// Nivel de existencias de una tarjeta y la cifra que muestra (paquetes enteros en las de lista).
+export function nivelExistencia(existencia, lista) {
+  const und = num(existencia);
+  const cp = unidadesPorPaquete(lista);
+  const cuenta = lista ? Math.floor((und + 1e-9) / cp) : und;
+  let nivel = 'normal';
+  if (und <= 0) nivel = 'agotado';
+  else if (cuenta <= 5) nivel = 'critico';
+  else if (cuenta <= 20) nivel = 'bajo';
+  return { nivel, cuenta };
+}
+
+// Cantidad en unidades al pasar una tarjeta de lista a otro modo, y el texto del campo.
+export function cambiarModoCantidad(cantidadCampo, modoViejo, modoNuevo, cp) {
+  let und = modoViejo === 'paq' ? cantidadCampo * cp : cantidadCampo;
+  if (!(und > 0)) und = modoNuevo === 'und' ? cp : 1;
+  return modoNuevo === 'und' ? und : und / cp;
+}
+
+export function textoPie(mostrados, total, hayMas, cargando) {
+  const f = new Intl.NumberFormat('es-CO', { useGrouping: 'always' });
+  const texto = `Mostrando ${f.format(mostrados)} de ${f.format(total)} productos`;
+  // Sin el total (el conteo falló) la cuenta de lo que falta no se sabe: se ofrece una página entera.
+  const faltan = total - mostrados;
+  const n = faltan > 0 ? Math.min(POR_PAGINA, faltan) : POR_PAGINA;
+  return { texto, boton: hayMas ? (cargando ? 'Cargando…' : `Ver ${f.format(n)} más`) : null };
+}
+
+// Reconciliación por clave: reusa los hijos con la misma clave, crea los que faltan, los pone en
+// orden y quita lo demás. `crear(fila)` hace un elemento nuevo; `refrescar(el, fila)` lo pone al día.
+export function reconciliar(contenedor, filas, crear, refrescar) {
+  const porClave = new Map();
+  for (const hijo of [...contenedor.children]) {
+    const k = hijo.dataset?.clave;
+    if (k === undefined || porClave.has(k)) hijo.remove();
+    else porClave.set(k, hijo);
+  }
+  const queridas = new Set();
+  let previo = null;
+  for (const fila of filas) {
+    if (queridas.has(fila.clave)) continue;
+    queridas.add(fila.clave);
+    let el = porClave.get(fila.clave);
+    if (el) refrescar(el, fila);
+    else el = crear(fila);
+    const debajo = previo ? previo.nextSibling : contenedor.firstChild;
+    if (debajo !== el) contenedor.insertBefore(el, debajo);
+    previo = el;
+  }
+  for (const [k, el] of porClave) if (!queridas.has(k)) el.remove();
+}
