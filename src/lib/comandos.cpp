@@ -8,6 +8,7 @@
 #include "db/tiempos_venta.hpp"
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
+#include "sesion/comandos_subida.hpp"
 
 namespace tindali {
 namespace {
@@ -85,6 +86,8 @@ constexpr std::array kTabla = {
     Comando{"cerrar_turno", Tipo::B, preparar_cerrar_turno},
 
     // Catalogue synchronisation, upload, customers.
+    Comando{"sincronizar_venta", Tipo::B, preparar_sincronizar_venta},
+    Comando{"sincronizar_pendientes", Tipo::B, preparar_sincronizar_pendientes},
 
     // Printing and the scale.
 
