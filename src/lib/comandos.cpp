@@ -88,6 +88,10 @@ constexpr std::array kTabla = {
     // Catalogue synchronisation, upload, customers.
     Comando{"sincronizar_venta", Tipo::B, preparar_sincronizar_venta},
     Comando{"sincronizar_pendientes", Tipo::B, preparar_sincronizar_pendientes},
+    Comando{"buscar_terceros", Tipo::T, preparar_buscar_terceros},
+    Comando{"lista_precio_tercero", Tipo::T, preparar_lista_precio_tercero},
+    Comando{"crear_tercero", Tipo::B, preparar_crear_tercero},
+    Comando{"entregar_consignacion", Tipo::B, preparar_entregar_consignacion},
 
     // Printing and the scale.
 
