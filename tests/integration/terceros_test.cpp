@@ -261,5 +261,17 @@ TEST_F(Terceros, ConsignacionRevisadaAntesDeEnviar) {
   EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "10.0");
 }
 
+// The sign-in ended at the advance: the cloud keeps the consignment, the till records nothing.
+TEST_F(Terceros, SesionCerradaEnElAnticipo) {
+  responder("facturacion/consignaciones/1/anticipos", 401, "", 1);
+  auto r = entregar(Json{{"anticipo", 5000}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "SESION_CERRADA");
+  EXPECT_FALSE(leer("sesion"));
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM venta"), "0");
+  EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "10.0");
+  EXPECT_EQ(nube.con_estado([](nube::EstadoNube& e) { return e.consignaciones.size(); }), 1u);
+}
+
 }  // namespace
 }  // namespace tindali
