@@ -28,4 +28,7 @@ struct Ajustes {
 // The built-in settings of this build (release or demo), before any tool or test overrides them.
 Ajustes ajustes_de_fabrica();
 
+// Points the web application (photos, logos, update manifest) at `base`, e.g. a local simulated cloud.
+void usar_web(Ajustes& ajustes, std::string base);
+
 }  // namespace tindali

@@ -6,6 +6,8 @@
 #include "db/guardar_venta.hpp"
 #include "db/pendientes_sync.hpp"
 #include "db/tiempos_venta.hpp"
+#include "impresion/comandos_impresion.hpp"
+#include "lib/actualizacion.hpp"
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 #include "sesion/comandos_subida.hpp"
@@ -60,6 +62,32 @@ Preparado tiempos_venta_cmd(const Argumentos&) {
 }
 Preparado pendientes_sync_cmd(const Argumentos&) { return con_base([](Base& b) { return pendientes_sync(b); }); }
 
+// Updates: neither touches the store, so they take no lock.
+Preparado buscar_actualizacion_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta {
+    auto o = buscar_oferta(n.ajustes());
+    if (!o) return std::unexpected(std::move(o.error()));
+    if (!*o) return Json(nullptr);
+    Json r = Json::object();
+    r["version"] = (*o)->version;
+    r["actual"] = (*o)->actual;
+    r["notas"] = (*o)->notas ? Json((*o)->notas.value()) : Json(nullptr);
+    return r;
+  });
+}
+
+Preparado instalar_actualizacion_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta {
+    auto r = instalar_oferta(n.ajustes(), [&n] { n.terminar(); });
+    if (!r) return std::unexpected(std::move(r.error()));
+    return Json(nullptr);  // only reached when the process was not ended (tests)
+  });
+}
+
+Preparado modo_desarrollo_cmd(const Argumentos&) {
+  return Tarea([](Nucleo& n) -> Respuesta { return Json(n.ajustes().modo_desarrollo); });
+}
+
 constexpr std::array kTabla = {
     Comando{"buscar_productos", Tipo::T, buscar_productos_cmd},
     Comando{"contar_productos", Tipo::T, contar_productos_cmd},
@@ -94,8 +122,17 @@ constexpr std::array kTabla = {
     Comando{"entregar_consignacion", Tipo::B, preparar_entregar_consignacion},
 
     // Printing and the scale.
+    Comando{"config_impresion", Tipo::T, config_impresion_cmd},
+    Comando{"guardar_config_impresion", Tipo::T, guardar_config_impresion_cmd},
+    Comando{"impresoras", Tipo::T, impresoras_cmd},
+    Comando{"imprimir_prueba", Tipo::T, imprimir_prueba_cmd},
+    Comando{"imprimir_venta", Tipo::T, imprimir_venta_cmd},
+    Comando{"leer_balanza", Tipo::T, leer_balanza_cmd},
 
     // Updates and development mode.
+    Comando{"buscar_actualizacion", Tipo::B, buscar_actualizacion_cmd},
+    Comando{"instalar_actualizacion", Tipo::B, instalar_actualizacion_cmd},
+    Comando{"modo_desarrollo", Tipo::T, modo_desarrollo_cmd},
 
 };
 

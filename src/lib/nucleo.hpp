@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -13,6 +15,8 @@ namespace tindali {
 struct Plataforma {
   std::shared_ptr<Reloj> reloj = std::make_shared<RelojSistema>();
   std::shared_ptr<Azar> azar = std::make_shared<AzarSistema>();
+  // Ends the process once an update installer is running (tests observe it instead).
+  std::function<void()> terminar = [] { std::_Exit(0); };
 };
 
 // The core's single shared state: one connection behind one mutex, plus the built-in settings.
@@ -38,6 +42,7 @@ public:
   const Ajustes& ajustes() const { return ajustes_; }
   const Reloj& reloj() const { return *plataforma_.reloj; }
   Azar& azar() { return *plataforma_.azar; }
+  void terminar() const { plataforma_.terminar(); }
 
 private:
   Ajustes ajustes_;

@@ -36,7 +36,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (a == "--datos") ok = hay_datos = valor(ajustes.carpeta_datos);
     else if (a == "--api") ok = valor(ajustes.api_base);
-    else if (a == "--web") ok = valor(ajustes.web_base) && (ajustes.web_base_desarrollo = ajustes.web_base, true);
+    else if (a == "--web") {
+      std::string web;
+      ok = valor(web);
+      if (ok) usar_web(ajustes, std::move(web));
+    }
     else if (a == "--ca") ok = valor(ajustes.ca_extra);
     else if (a.starts_with("--")) ok = false;
     else if (nombre.empty()) nombre = a;

@@ -1,0 +1,46 @@
+# The embedded page: main.js bundled from page/src with the pinned esbuild, then the eight files
+# compressed with Brotli into a generated C++ table (library tindali_pagina, no GTK).
+pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+
+set(PAGINA ${PROJECT_SOURCE_DIR}/page)
+set(PAGINA_GEN ${CMAKE_BINARY_DIR}/pagina)
+set(ESBUILD ${PROJECT_SOURCE_DIR}/deps/node_modules/.bin/esbuild)
+if(NOT EXISTS ${ESBUILD})
+  message(FATAL_ERROR "falta esbuild: ejecuta scripts/install-dependencies")
+endif()
+
+file(GLOB_RECURSE FUENTES_MAIN_JS CONFIGURE_DEPENDS ${PAGINA}/src/*.js)
+# Same invocation as page/empaquetar.sh, so the served main.js is byte for byte the committed one.
+add_custom_command(OUTPUT ${PAGINA_GEN}/main.js
+  COMMAND ${ESBUILD} src/main.js --bundle --format=esm --log-level=warning --outfile=${PAGINA_GEN}/main.js
+          "--banner:js=// Generado por page/empaquetar.sh a partir de page/src/: no se edita a mano."
+  WORKING_DIRECTORY ${PAGINA}
+  DEPENDS ${FUENTES_MAIN_JS} ${ESBUILD}
+  COMMENT "esbuild: page/src -> main.js" VERBATIM)
+
+add_executable(incrustar-pagina ${PROJECT_SOURCE_DIR}/tools/incrustar-pagina/main.cpp)
+target_link_libraries(incrustar-pagina PRIVATE PkgConfig::BROTLI tindali_opciones)
+
+set(PARES_PAGINA
+  /index.html=${PAGINA}/index.html
+  /main.js=${PAGINA_GEN}/main.js
+  /motor-precio.js=${PAGINA}/motor-precio.js
+  /tema.js=${PAGINA}/tema.js
+  /styles.css=${PAGINA}/styles.css
+  /assets/inter.woff2=${PAGINA}/assets/inter.woff2
+  /assets/tag.png=${PAGINA}/assets/tag.png
+  /assets/tindali-gold.webp=${PAGINA}/assets/tindali-gold.webp)
+set(ARCHIVOS_PAGINA)
+foreach(par IN LISTS PARES_PAGINA)
+  string(REGEX REPLACE "^[^=]*=" "" archivo "${par}")
+  list(APPEND ARCHIVOS_PAGINA ${archivo})
+endforeach()
+
+add_custom_command(OUTPUT ${PAGINA_GEN}/pagina_incrustada.cpp
+  COMMAND incrustar-pagina ${PAGINA_GEN}/pagina_incrustada.cpp ${PARES_PAGINA}
+  DEPENDS incrustar-pagina ${ARCHIVOS_PAGINA}
+  COMMENT "Brotli: the page's eight files" VERBATIM)
+
+file(GLOB FUENTES_PAGINA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/pagina/*.cpp)
+add_library(tindali_pagina STATIC ${FUENTES_PAGINA} ${PAGINA_GEN}/pagina_incrustada.cpp)
+target_link_libraries(tindali_pagina PUBLIC tindali_nucleo PRIVATE PkgConfig::BROTLI tindali_opciones)

@@ -1,0 +1,13 @@
+#pragma once
+#include <webkit/webkit.h>
+
+#include "lib/despachador.hpp"
+
+namespace tindali {
+
+// The bridge: a script message handler with reply in the page's world, and the document-start
+// script that gives the page window.tindali.invocar(nombre, args). Kind T answers at once on the GTK
+// thread; kind B answers from the pool and its reply is carried back to the GTK main context.
+void instalar_puente(WebKitUserContentManager* contenido, Despachador& despachador);
+
+}  // namespace tindali

@@ -1,0 +1,116 @@
+#include "app/ventana.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "app/abridor_enlaces.hpp"
+#include "app/esquema_pagina.hpp"
+#include "app/puente_webkit.hpp"
+#include "lib/comandos.hpp"
+#include "pagina/politica.hpp"
+#include "plataforma/carpetas.hpp"
+
+namespace tindali {
+namespace {
+
+constexpr int kAncho = 1280, kAlto = 800, kAnchoMinimo = 1024, kAltoMinimo = 640;
+
+struct Programa {
+  Ajustes ajustes;
+  Plataforma plataforma;
+  OpcionesVentana opciones;
+  Despachador despachador{tabla_comandos()};
+  int estado = 0;
+  bool iniciada = false;
+};
+
+void fallar(Programa& p, GApplication* app, const std::string& texto) {
+  std::cerr << texto << std::endl;
+  p.estado = 1;
+  g_application_quit(app);
+}
+
+void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer datos) {
+  auto& p = *static_cast<Programa*>(datos);
+  if (evento != WEBKIT_LOAD_FINISHED || !p.opciones.al_cargar) return;
+  GtkRoot* raiz = gtk_widget_get_root(GTK_WIDGET(vista));
+  p.opciones.al_cargar(vista, G_APPLICATION(gtk_window_get_application(GTK_WINDOW(raiz))));
+}
+
+void al_terminar_proceso_web(WebKitWebView* vista, WebKitWebProcessTerminationReason razon, gpointer datos) {
+  auto& p = *static_cast<Programa*>(datos);
+  GtkRoot* raiz = gtk_widget_get_root(GTK_WIDGET(vista));
+  const char* texto = razon == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "el proceso de la página agotó su memoria"
+                                                                        : "el proceso de la página terminó";
+  fallar(p, G_APPLICATION(gtk_window_get_application(GTK_WINDOW(raiz))), std::string("error al iniciar Tindali POS: ") + texto);
+}
+
+void al_activar(GtkApplication* app, gpointer datos) {
+  auto& p = *static_cast<Programa*>(datos);
+  if (p.iniciada) return;  // one window per process
+  p.iniciada = true;
+  if (p.opciones.oscuro)
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+  // 1-2. Policy and embedded files behind the page's scheme; the link opener.
+  WebKitWebContext* contexto = webkit_web_context_get_default();
+  registrar_esquema_pagina(contexto, politica_contenido(p.ajustes, Puerta::Ventana));
+  WebKitUserContentManager* contenido = webkit_user_content_manager_new();
+  instalar_puente(contenido, p.despachador);
+  // The page's local storage ("tema", ...) lives in this build's own data folder, apart from any other
+  // WebKit program and from the demo build.
+  auto carpeta = p.ajustes.carpeta_datos.empty() ? carpeta_datos_usuario(p.ajustes.id_app)
+                                                 : std::expected<std::filesystem::path, std::string>(p.ajustes.carpeta_datos);
+  WebKitNetworkSession* sesion =
+      carpeta ? webkit_network_session_new((*carpeta / "webkit").c_str(), (*carpeta / "webkit" / "cache").c_str())
+              : webkit_network_session_new_ephemeral();
+  auto* vista = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contexto, "network-session", sesion,
+                                             "user-content-manager", contenido, nullptr));
+  g_object_unref(contenido);
+  g_object_unref(sesion);
+  WebKitSettings* ajustes_web = webkit_web_view_get_settings(vista);
+  webkit_settings_set_enable_developer_extras(ajustes_web, p.ajustes.modo_desarrollo);
+  webkit_settings_set_javascript_can_open_windows_automatically(ajustes_web, FALSE);
+  instalar_abridor_enlaces(vista);
+  g_signal_connect(vista, "load-changed", G_CALLBACK(al_cambiar_carga), &p);
+  g_signal_connect(vista, "web-process-terminated", G_CALLBACK(al_terminar_proceso_web), &p);
+
+  // 3. The `main` window, loading index.html.
+  GtkWidget* ventana = gtk_application_window_new(app);
+  gtk_widget_set_name(ventana, "main");
+  gtk_window_set_title(GTK_WINDOW(ventana), p.ajustes.nombre.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(ventana), kAncho, kAlto);
+  gtk_widget_set_size_request(ventana, kAnchoMinimo, kAltoMinimo);
+  gtk_window_set_child(GTK_WINDOW(ventana), GTK_WIDGET(vista));
+  webkit_web_view_load_uri(vista, (std::string(kOrigenVentana) + "/index.html").c_str());
+
+  // 4-5. The store, opened before any command is answered (this thread delivers every command).
+  auto nucleo = iniciar_nucleo(p.ajustes, p.plataforma);
+  if (!nucleo) return fallar(p, G_APPLICATION(app), nucleo.error());
+  p.despachador.registrar(*nucleo);
+  gtk_window_present(GTK_WINDOW(ventana));
+}
+
+}  // namespace
+
+int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma, OpcionesVentana opciones) {
+  if (!gtk_init_check()) {
+    std::cerr << "error al iniciar Tindali POS: no se pudo abrir la pantalla" << std::endl;
+    return 1;
+  }
+  auto p = std::make_unique<Programa>();
+  p->ajustes = std::move(ajustes);
+  p->plataforma = std::move(plataforma);
+  p->opciones = std::move(opciones);
+  // Non-unique: a second start is its own process; nothing is forwarded over D-Bus.
+  GtkApplication* app = gtk_application_new(p->ajustes.id_app.c_str(), G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(app, "activate", G_CALLBACK(al_activar), p.get());
+  g_set_application_name(p->ajustes.nombre.c_str());
+  char nombre[] = "tindali-pos";
+  char* argv[] = {nombre, nullptr};  // nothing of the real command line reaches GTK
+  const int estado = g_application_run(G_APPLICATION(app), 1, argv);
+  g_object_unref(app);
+  return estado != 0 ? estado : p->estado;
+}
+
+}  // namespace tindali

@@ -1,0 +1,22 @@
+#pragma once
+#include <webkit/webkit.h>
+
+#include <functional>
+
+#include "lib/nucleo.hpp"
+
+namespace tindali {
+
+// Hooks for the window's own tests; production passes none.
+struct OpcionesVentana {
+  // On the GTK thread, once index.html has finished loading.
+  std::function<void(WebKitWebView*, GApplication*)> al_cargar;
+  bool oscuro = false;  // ask the toolkit for its dark variant (prefers-color-scheme: dark)
+};
+
+// The whole program: the `main` window showing the embedded page, the bridge, the link opener and
+// the start-up step, then the event loop until the window closes. Returns the exit status; a start-up
+// failure is written to stderr (no dialog).
+int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma = {}, OpcionesVentana opciones = {});
+
+}  // namespace tindali

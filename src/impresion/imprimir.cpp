@@ -1,0 +1,65 @@
+#include "impresion/imprimir.hpp"
+
+#include "impresion/logo.hpp"
+#include "impresion/reunir_tiquete.hpp"
+#include "impresion/tiquete_prueba.hpp"
+
+namespace tindali {
+namespace {
+
+constexpr std::string_view kPagosEnEfectivo =
+    "SELECT COUNT(*) FROM venta_pago vp LEFT JOIN monedero m ON m.id = vp.id_monedero"
+    " WHERE vp.uuid_venta = ?1 AND (m.tipo = 'MENOR' OR vp.forma = 'EFECTIVO')";
+
+}  // namespace
+
+bool decidir_cajon(Base& base, std::string_view uuid, const Config& c) {
+  if (!c.abrir_cajon) return false;
+  auto st = base.cache(kPagosEnEfectivo);
+  if (!st) return false;
+  st->enlazar(1, uuid);
+  auto fila = st->paso();
+  return fila && *fila && st->entero(0) > 0;
+}
+
+int copias_a_imprimir(std::optional<std::uint32_t> pedidas, const Config& c) {
+  const std::uint32_t n = pedidas.value_or(c.copias);
+  return n == 0 ? 1 : n > kCopiasMaximas ? kCopiasMaximas : static_cast<int>(n);
+}
+
+Resultado<> imprimir_venta(Nucleo& n, std::string_view uuid, std::optional<std::uint32_t> copias, Spooler& spooler) {
+  Config config;
+  DatosTiquete datos;
+  bool cajon = false;
+  {
+    auto base = n.base();
+    config = leer_config_impresion(*base);
+    auto d = reunir_tiquete(*base, uuid, bytes_logo(*base, config.imprimir_logo));
+    if (!d) return std::unexpected(d.error());
+    datos = std::move(*d);
+    cajon = decidir_cajon(*base, uuid, config);
+  }
+  if (!config.impresora) return std::unexpected(std::string("Elige la impresora en Configuración de impresión"));
+  const int total = copias_a_imprimir(copias, config);
+  for (int k = 1; k <= total; ++k) {
+    // Only the first copy may open the drawer.
+    auto r = spooler.enviar(*config.impresora, maquetar_tiquete(datos, config, k == 1 && cajon));
+    if (!r) return r;
+  }
+  return {};
+}
+
+Resultado<> imprimir_prueba(Nucleo& n, Spooler& spooler) {
+  Config config;
+  Bytes logo;
+  {
+    auto base = n.base();
+    config = leer_config_impresion(*base);
+    logo = bytes_logo(*base, config.imprimir_logo);
+  }
+  if (!config.impresora) return std::unexpected(std::string("Elige la impresora"));
+  return spooler.enviar(*config.impresora,
+                        maquetar_tiquete(tiquete_prueba(std::move(logo), n.reloj().ahora_utc()), config, false));
+}
+
+}  // namespace tindali

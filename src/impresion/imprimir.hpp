@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "impresion/config_impresion.hpp"
+#include "impresion/spooler.hpp"
+#include "lib/nucleo.hpp"
+
+namespace tindali {
+
+inline constexpr int kCopiasMaximas = 5;
+
+// The first copy opens the drawer when the settings allow it and part of the sale was paid in cash.
+bool decidir_cajon(Base& base, std::string_view uuid, const Config& c);
+
+// Copies asked for, or the settings' default, bounded to 1…5.
+int copias_a_imprimir(std::optional<std::uint32_t> pedidas, const Config& c);
+
+// Both take the store's lock only for their reads, never while the spooler is being talked to.
+Resultado<> imprimir_venta(Nucleo& n, std::string_view uuid, std::optional<std::uint32_t> copias, Spooler& spooler);
+Resultado<> imprimir_prueba(Nucleo& n, Spooler& spooler);
+
+}  // namespace tindali

@@ -1,0 +1,301 @@
+#include "impresion/tiquete.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "impresion/formato_tiquete.hpp"
+#include "impresion/redondeo.hpp"
+#include "lib/dinero.hpp"
+#include "lib/texto.hpp"
+
+namespace tindali {
+namespace {
+
+// UTF-8 to code points; a byte that does not start a valid sequence is one unknown character.
+std::u32string puntos(std::string_view s) {
+  std::u32string salida;
+  salida.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t c = n == 1 ? b : (b & (0x7F >> n));
+    bool valido = n != 0 && i + n <= s.size();
+    for (std::size_t k = 1; valido && k < n; ++k) {
+      const auto t = static_cast<unsigned char>(s[i + k]);
+      if ((t >> 6) != 2) valido = false;
+      c = (c << 6) | (t & 0x3F);
+    }
+    if (!valido) {
+      salida.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    salida.push_back(c);
+    i += n;
+  }
+  return salida;
+}
+
+class Escritor {
+public:
+  Escritor(const Config& c, Bytes& out) : cols_(columnas(c)), out_(out) {}
+
+  void bytes(std::span<const std::uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
+  void lf() { out_.push_back(0x0A); }
+  // One byte per character: Latin-1 as is (the printer's table 16 agrees for Spanish), "?" beyond.
+  // Control characters never reach the printer as such: a name or note carrying ESC or GS would
+  // otherwise run printer commands (cut, drawer pulse, code table). Line breaks and tabs become spaces.
+  void texto(std::u32string_view t) {
+    for (char32_t c : t) {
+      if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r') out_.push_back(' ');
+      else if (c < 0x20 || c == 0x7F || c >= 0x100) out_.push_back('?');
+      else out_.push_back(static_cast<std::uint8_t>(c));
+    }
+  }
+  void texto(std::string_view t) { texto(puntos(t)); }
+  void linea(std::string_view t) {
+    texto(t);
+    lf();
+  }
+
+  // Label left, value ending in the last column; an empty value omits the line.
+  void etiqueta_valor(std::string_view etiqueta, std::string_view valor) {
+    const std::string_view v = recortar(valor);
+    if (v.empty()) return;
+    par(puntos(etiqueta), puntos(v));
+    lf();
+  }
+
+  void separador() {
+    bytes(escpos::kIzquierda);
+    out_.insert(out_.end(), cols_, std::uint8_t{'='});
+    lf();
+  }
+
+  void titulo(std::string_view t) {
+    bytes(escpos::kCentro);
+    bytes(escpos::kNegrita);
+    linea(t);
+    bytes(escpos::kSinNegrita);
+    bytes(escpos::kIzquierda);
+  }
+
+  // Unit price, quantity, line total: the total ends in the last column.
+  void tres_columnas(std::string_view a8, std::string_view b8, std::string_view c8) {
+    const auto a = puntos(a8), b = puntos(b8), c = puntos(c8);
+    if (a.size() + b.size() + c.size() + 2 <= cols_) {
+      const std::size_t g = cols_ - a.size() - b.size() - c.size();
+      texto(a);
+      espacios(g / 2);
+      texto(b);
+      espacios(g - g / 2);
+      texto(c);
+    } else {
+      par(a, c);
+      espacios(1);
+      texto(b);
+    }
+    lf();
+  }
+
+  // Free header and footer texts: one printed line per non-blank line.
+  void lineas_libres(std::string_view t) {
+    for (;;) {
+      const auto fin = t.find('\n');
+      std::string_view l = t.substr(0, fin);
+      if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+      l = recortar(l);
+      if (!l.empty()) linea(l);
+      if (fin == std::string_view::npos) break;
+      t.remove_prefix(fin + 1);
+    }
+  }
+
+  unsigned cols() const { return cols_; }
+
+private:
+  void espacios(std::size_t n) { out_.insert(out_.end(), n, std::uint8_t{' '}); }
+
+  // When both do not fit, the value is kept whole and the label is cut.
+  void par(const std::u32string& e, const std::u32string& v) {
+    if (e.size() + v.size() + 1 <= cols_) {
+      texto(e);
+      espacios(cols_ - e.size() - v.size());
+      texto(v);
+    } else {
+      const std::size_t cabe = v.size() + 1 >= cols_ ? 0 : cols_ - v.size() - 1;
+      texto(std::u32string_view(e).substr(0, cabe));
+      espacios(1);
+      texto(v);
+    }
+  }
+
+  unsigned cols_;
+  Bytes& out_;
+};
+
+bool en_blanco(std::string_view t) { return recortar(t).empty(); }
+
+// "$ 1.250,50": the pack's unit price keeps its cents.
+std::string pesos_con_centavos(double precio) {
+  const std::int64_t c = redondear(precio * 100.0);
+  const std::int64_t cent = c % 100 < 0 ? -(c % 100) : c % 100;
+  std::string p = texto_pesos(c / 100);
+  p.resize(p.size() - 3);  // drop ",00"
+  // Below one peso the whole part is 0 and would lose the sign.
+  if (c < 0 && c / 100 == 0) p.insert(2, "-");
+  p += ',';
+  p += static_cast<char>('0' + cent / 10);
+  p += static_cast<char>('0' + cent % 10);
+  return p;
+}
+
+}  // namespace
+
+unsigned columnas(const Config& c) { return c.ancho_mm > 58 ? 48 : 32; }
+
+Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon) {
+  Bytes out;
+  out.reserve(2048 + d.logo.size() + d.lineas.size() * 128);
+  Escritor e(c, out);
+  const bool grande = c.letra_grande;
+
+  e.bytes(escpos::kIniciar);
+  e.bytes(escpos::kCentro);
+  if (!d.logo.empty()) {
+    e.bytes(d.logo);
+    e.lf();
+  }
+
+  e.bytes(escpos::kNegrita);
+  if (grande) e.bytes(escpos::kDobleAnchoAlto);
+  e.linea(en_blanco(d.nombre) ? std::string_view("EMPRESA") : std::string_view(d.nombre));
+  if (grande) e.bytes(escpos::kTamanoNormal);
+  e.bytes(escpos::kIzquierda);
+  e.lineas_libres(c.encabezado);
+
+  e.etiqueta_valor("NIT :", d.nit.empty() ? std::string_view("N/A") : std::string_view(d.nit));
+  e.etiqueta_valor("Dirección :", d.direccion);
+  e.etiqueta_valor("Ciudad :", d.ciudad);
+  e.etiqueta_valor("Tel :", d.telefono);
+  e.etiqueta_valor("Email :", d.email);
+  e.etiqueta_valor("N° :", d.numero);
+  e.etiqueta_valor("Fecha :", texto_fecha(d.fecha));
+  e.etiqueta_valor("Forma pago:", d.forma_pago == "CREDITO" ? "CRÉDITO" : "CONTADO");
+  e.etiqueta_valor("Tipo :", d.tipo.empty() ? std::string_view("Factura POS") : std::string_view(d.tipo));
+  e.etiqueta_valor("Resolución:", d.resolucion);
+  e.etiqueta_valor("Vendedor :", d.vendedor);
+  e.etiqueta_valor("Cajero :", d.cajero);
+  e.bytes(escpos::kSinNegrita);
+
+  e.separador();
+  e.titulo("CLIENTE");
+  e.bytes(escpos::kNegrita);
+  e.linea(en_blanco(d.cliente) ? std::string_view("PUBLICO GENERAL") : std::string_view(d.cliente));
+  e.etiqueta_valor((d.cliente_tipo_documento.empty() ? std::string("NIT/CC") : d.cliente_tipo_documento) + ":",
+                   d.cliente_documento.empty() ? std::string_view("222222222222") : d.cliente_documento);
+  e.etiqueta_valor("CELULAR :", d.cliente_celular.empty() ? std::string_view("N/A") : d.cliente_celular);
+  e.etiqueta_valor("DIRECCION:", d.cliente_direccion.empty() ? std::string_view("N/A") : d.cliente_direccion);
+  e.bytes(escpos::kSinNegrita);
+
+  e.separador();
+  e.titulo("PRODUCTOS");
+  std::size_t items = 0;
+  for (std::size_t i = 0; i < d.lineas.size(); ++i) {
+    const LineaTiquete& l = d.lineas[i];
+    if (!l.nombre.starts_with(kPrefijoDescorche)) ++items;
+    e.bytes(escpos::kNegrita);
+    e.linea(l.nombre);
+    std::string unitario;
+    const auto* paq = i < d.paquetes.size() && d.paquetes[i] ? &*d.paquetes[i] : nullptr;
+    if (paq && paq->unidades_paquete > 1) {
+      const double u = paq->unidades_paquete;
+      const double k = redondear_a(l.cantidad / u, 2);
+      e.linea("Paq: " + texto_cantidad(k) + " · Und: " + texto_cantidad(l.cantidad) + " · " +
+              pesos_con_centavos(paq->precio_unidad) + " c/u");
+      e.bytes(escpos::kSinNegrita);
+      unitario = texto_pesos(redondear(k > 0 ? static_cast<double>(l.total) / k : u * paq->precio_unidad));
+    } else {
+      e.bytes(escpos::kSinNegrita);
+      unitario = texto_pesos(l.precio);
+    }
+    e.tres_columnas(unitario, "cant: " + texto_cantidad(l.cantidad), texto_pesos(l.total));
+  }
+
+  if (!d.impuestos.empty()) {
+    e.separador();
+    e.titulo("IMPUESTOS");
+    for (const auto& [nombre, valor] : d.impuestos) e.etiqueta_valor(nombre + ":", texto_pesos(valor));
+  }
+  std::int64_t pagado = 0;
+  if (!d.pagos.empty()) {
+    e.separador();
+    e.titulo("MEDIOS DE PAGO");
+    for (const auto& [nombre, valor] : d.pagos) {
+      e.etiqueta_valor(nombre + ":", texto_pesos(valor));
+      pagado = sumar_pesos(pagado, valor);
+    }
+  }
+
+  e.separador();
+  e.bytes(escpos::kNegrita);
+  e.etiqueta_valor("N° ITEMS:", std::to_string(items));
+  e.etiqueta_valor("SUB TOTAL:", texto_pesos(d.subtotal));
+  if (d.descuento > 0) e.etiqueta_valor("DESCUENTO:", texto_pesos(d.descuento));
+  e.etiqueta_valor("PAGA:", texto_pesos(pagado));
+  // Sums stop at the 64-bit limits: absurd stored figures print as such instead of wrapping.
+  const std::int64_t a_cobrar = sumar_pesos(d.total, d.descorche);
+  std::int64_t vuelto = 0;
+  if (__builtin_sub_overflow(pagado, a_cobrar, &vuelto)) vuelto = pagado > 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  e.etiqueta_valor("DEVOLUCION:", texto_pesos(std::max<std::int64_t>(0, vuelto)));
+  if (d.descorche < 1) {
+    if (grande) e.bytes(escpos::kDobleAlto);
+    e.etiqueta_valor("TOTAL DOCUMENTO:", texto_pesos(d.total));
+  } else {
+    e.etiqueta_valor("TOTAL FISCAL:", texto_pesos(d.total));
+    e.etiqueta_valor("DESCORCHE OPERATIVO:", texto_pesos(d.descorche));
+    if (grande) e.bytes(escpos::kDobleAlto);
+    e.etiqueta_valor("TOTAL A COBRAR:", texto_pesos(a_cobrar));
+  }
+  if (grande) e.bytes(escpos::kTamanoNormal);
+  e.bytes(escpos::kSinNegrita);
+
+  if (const auto obs = recortar(d.observacion); !obs.empty()) {
+    e.separador();
+    e.titulo("OBSERVACION");
+    e.bytes(escpos::kNegrita);
+    e.linea(obs);
+    e.bytes(escpos::kSinNegrita);
+  }
+  if (const auto cufe = puntos(recortar(d.cufe)); !cufe.empty()) {
+    e.separador();
+    e.titulo("CUFE / CUDE");
+    for (std::size_t i = 0; i < cufe.size(); i += e.cols()) {
+      e.texto(std::u32string_view(cufe).substr(i, e.cols()));
+      e.lf();
+    }
+  }
+
+  e.separador();
+  e.bytes(escpos::kCentro);
+  e.bytes(escpos::kNegrita);
+  e.linea("Gracias por elegir Tindali.");
+  e.lineas_libres(c.pie);
+  e.linea(eslogan(d.numero));
+  if (grande) e.bytes(escpos::kDobleAlto);
+  e.texto(kLineaWeb);
+  if (grande) e.bytes(escpos::kTamanoNormal);
+  e.lf();
+  e.bytes(escpos::kSinNegrita);
+  e.bytes(escpos::kIzquierda);
+  e.lf();
+  e.lf();
+  e.lf();
+  e.bytes(escpos::kCorte);
+  if (abrir_cajon) e.bytes(escpos::kPulsoCajon);
+  return out;
+}
+
+}  // namespace tindali

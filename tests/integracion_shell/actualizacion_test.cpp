@@ -1,0 +1,262 @@
+// Updates against a loopback manifest server, with installers signed by Debian's minisign.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sodium.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+
+#include "comun/carpeta_temporal.hpp"
+#include "lib/actualizacion_descarga.hpp"
+#include "lib/comandos.hpp"
+#include "lib/despachador.hpp"
+#include "lib/firma_minisign.hpp"
+#include "lib/version_semantica.hpp"
+
+namespace tindali {
+namespace {
+
+std::string leer(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void correr(const std::string& orden) { ASSERT_EQ(std::system(orden.c_str()), 0) << orden; }
+
+// A minisign key pair made by Debian's minisign, with its public key in the 152-character form.
+struct ParClaves {
+  std::filesystem::path secreta;
+  std::string publica152;
+
+  ParClaves(const std::filesystem::path& dir, const std::string& nombre) : secreta(dir / (nombre + ".key")) {
+    const auto pub = dir / (nombre + ".pub");
+    correr("minisign -G -W -p " + pub.string() + " -s " + secreta.string() + " >/dev/null");
+    const auto texto = leer(pub);
+    std::string b64(sodium_base64_ENCODED_LEN(texto.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(b64.data(), b64.size(), reinterpret_cast<const unsigned char*>(texto.data()), texto.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    b64.resize(b64.find('\0'));
+    publica152 = b64;
+  }
+
+  std::string firmar(const std::filesystem::path& archivo, bool heredada = false) const {
+    const auto sig = archivo.string() + ".minisig";
+    correr("minisign -S " + std::string(heredada ? "-l " : "") + "-s " + secreta.string() + " -m " + archivo.string() +
+           " -x " + sig + " -t 'tindali prueba' >/dev/null");
+    return leer(sig);
+  }
+};
+
+class Actualizacion : public ::testing::Test {
+protected:
+  pruebas::CarpetaTemporal dir;
+  ParClaves nuestra{dir.ruta(), "nuestra"};
+  ParClaves otra{dir.ruta(), "otra"};
+  std::filesystem::path marca = dir / "instalador-corrio";
+  std::filesystem::path instalador = dir / "instalador.sh";
+  httplib::Server web;
+  std::thread hilo;
+  int puerto = 0;
+  std::string manifiesto;
+  std::atomic<int> terminado{0};
+  std::shared_ptr<Nucleo> nucleo;
+  std::unique_ptr<Despachador> despachador;
+
+  void SetUp() override {
+    {
+      std::ofstream f(instalador);
+      f << "#!/bin/sh\necho \"$@\" > " << marca.string() << ".tmp && mv " << marca.string() << ".tmp " << marca.string() << "\n";
+    }
+    web.Get("/descargas/pos/latest.json", [this](const httplib::Request&, httplib::Response& res) {
+      if (manifiesto.empty()) res.status = 404;
+      else res.set_content(manifiesto, "application/json");
+    });
+    web.Get("/instalador", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(leer(instalador), "application/octet-stream");
+    });
+    puerto = web.bind_to_any_port("127.0.0.1");
+    hilo = std::thread([this] { web.listen_after_bind(); });
+
+    Ajustes a = ajustes_de_fabrica();
+    a.carpeta_datos = dir / "datos";
+    a.carpeta_secreto = dir / "config";
+    usar_web(a, base());
+    a.clave_publica_actualizacion = nuestra.publica152;
+    Plataforma p;
+    p.terminar = [this] { ++terminado; };
+    auto n = iniciar_nucleo(a, p);
+    ASSERT_TRUE(n) << n.error();
+    nucleo = *n;
+    despachador = std::make_unique<Despachador>(tabla_comandos());
+    despachador->registrar(nucleo);
+  }
+  void TearDown() override {
+    despachador.reset();
+    web.stop();
+    hilo.join();
+  }
+
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(puerto) + "/"; }
+
+  void ofrecer(const std::string& version, const Json& notas, const std::string& firma,
+               std::string url = {}) {
+    Json m = {{"version", version}};
+    if (!notas.is_null()) m["notas"] = notas;
+    m["plataformas"] = {{"linux-x86_64", {{"url", url.empty() ? base() + "instalador" : url}, {"firma", firma}}}};
+    manifiesto = m.dump();
+  }
+
+  Respuesta llamar(std::string_view nombre) {
+    std::promise<Respuesta> p;
+    auto f = p.get_future();
+    despachador->despachar(nombre, nullptr, [&p](Respuesta r) { p.set_value(std::move(r)); });
+    return f.get();
+  }
+
+  bool instalador_corrio(std::chrono::milliseconds espera) {
+    const auto fin = std::chrono::steady_clock::now() + espera;
+    while (std::chrono::steady_clock::now() < fin) {
+      if (std::filesystem::exists(marca)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::filesystem::exists(marca);
+  }
+};
+
+TEST_F(Actualizacion, LaMismaVersionNoSeOfrece) {
+  ofrecer("0.3.5", "nada nuevo", nuestra.firmar(instalador));
+  auto r = llamar("buscar_actualizacion");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->is_null());
+  ofrecer("0.3.4", nullptr, nuestra.firmar(instalador));
+  EXPECT_TRUE(llamar("buscar_actualizacion")->is_null());
+}
+
+TEST_F(Actualizacion, UnaVersionNuevaSeOfreceConSusNotas) {
+  ofrecer("0.3.6", "Cierre de turno más rápido", nuestra.firmar(instalador));
+  auto r = llamar("buscar_actualizacion");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->dump(), R"({"version":"0.3.6","actual":"0.3.5","notas":"Cierre de turno más rápido"})");
+}
+
+TEST_F(Actualizacion, SinNotasLasNotasSonNull) {
+  ofrecer("0.3.6", nullptr, nuestra.firmar(instalador));
+  auto r = llamar("buscar_actualizacion");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->dump(), R"({"version":"0.3.6","actual":"0.3.5","notas":null})");
+}
+
+TEST_F(Actualizacion, UnManifiestoInalcanzableOMalFormadoEsUnError) {
+  auto r = llamar("buscar_actualizacion");  // 404
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().find("404"), std::string::npos) << r.error();
+  manifiesto = "{no es json";
+  r = llamar("buscar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El manifiesto de actualización no es JSON válido");
+  manifiesto = R"({"version":"0.4.0","plataformas":{"windows-x86_64":{"url":"x","firma":"y"}}})";
+  r = llamar("buscar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El manifiesto de actualización no trae instalador para linux-x86_64");
+}
+
+TEST_F(Actualizacion, SinVersionNuevaNoHayActualizacion) {
+  ofrecer("0.3.5", nullptr, nuestra.firmar(instalador));
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No hay actualización");
+  EXPECT_EQ(terminado, 0);
+}
+
+TEST_F(Actualizacion, LaFirmaDeOtraClaveSeRechazaYElProgramaSigue) {
+  ofrecer("0.3.6", nullptr, otra.firmar(instalador));
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El instalador está firmado con otra clave");
+  EXPECT_EQ(terminado, 0);
+  EXPECT_FALSE(instalador_corrio(std::chrono::milliseconds(300)));
+  EXPECT_TRUE(llamar("modo_desarrollo")) << "the program keeps answering";
+}
+
+TEST_F(Actualizacion, UnInstaladorAlteradoSeRechaza) {
+  ofrecer("0.3.6", nullptr, nuestra.firmar(instalador));
+  std::ofstream(instalador, std::ios::app) << "echo alterado\n";
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La firma del instalador no es válida");
+  EXPECT_EQ(terminado, 0);
+  EXPECT_FALSE(instalador_corrio(std::chrono::milliseconds(300)));
+}
+
+TEST_F(Actualizacion, UnInstaladorFueraDeHttpsNiSiquieraSeDescarga) {
+  ofrecer("0.3.6", nullptr, nuestra.firmar(instalador), "http://descargas.example.com/instalador");
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La dirección de actualización no es HTTPS: http://descargas.example.com/instalador");
+  EXPECT_EQ(terminado, 0);
+}
+
+TEST_F(Actualizacion, ElInstaladorVerificadoArrancaConPassiveYElProgramaTermina) {
+  ofrecer("0.3.6", "notas", nuestra.firmar(instalador));
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(terminado, 1);
+  ASSERT_TRUE(instalador_corrio(std::chrono::seconds(5)));
+  EXPECT_EQ(leer(marca), "--passive\n");
+}
+
+TEST_F(Actualizacion, ModoDesarrolloEsFalsoEnEstaCompilacion) {
+  auto r = llamar("modo_desarrollo");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, Json(false));
+}
+
+TEST(DescargaActualizacion, SoloHttpsSalvoLaNubeLocalDeDesarrollo) {
+  EXPECT_TRUE(direccion_permitida("https://app.tindali.com.co/descargas/pos/latest.json", false));
+  EXPECT_FALSE(direccion_permitida("http://127.0.0.1:47870/instalador", false));
+  EXPECT_TRUE(direccion_permitida("http://127.0.0.1:47870/instalador", true));
+  EXPECT_TRUE(direccion_permitida("http://localhost:47870/instalador", true));
+  EXPECT_FALSE(direccion_permitida("http://localhost.example.com/instalador", true));
+  EXPECT_FALSE(direccion_permitida("ftp://127.0.0.1/instalador", true));
+  EXPECT_FALSE(direccion_permitida("file:///tmp/instalador", true));
+}
+
+TEST(FirmaMinisign, LaFirmaHeredadaSinPrehashTambienVale) {
+  pruebas::CarpetaTemporal dir;
+  ParClaves clave(dir.ruta(), "k");
+  const auto archivo = dir / "datos.bin";
+  std::ofstream(archivo) << "contenido";
+  const std::string datos = "contenido";
+  const std::span bytes(reinterpret_cast<const std::uint8_t*>(datos.data()), datos.size());
+  EXPECT_TRUE(verificar_minisign(bytes, clave.firmar(archivo, true), clave.publica152));
+  EXPECT_TRUE(verificar_minisign(bytes, clave.firmar(archivo, false), clave.publica152));
+  auto firma = clave.firmar(archivo);
+  firma.replace(firma.find("tindali prueba"), 7, "TINDALI");  // the trusted comment is signed too
+  auto r = verificar_minisign(bytes, firma, clave.publica152);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "El comentario de la firma del instalador no es válido");
+}
+
+TEST(VersionSemantica, OrdenDeVersiones) {
+  auto v = [](const char* t) { return leer_version(t).value(); };
+  EXPECT_LT(v("0.3.5"), v("0.3.6"));
+  EXPECT_LT(v("0.3.9"), v("0.3.10"));
+  EXPECT_LT(v("0.9.9"), v("1.0.0"));
+  EXPECT_LT(v("1.0.0-rc.1"), v("1.0.0"));
+  EXPECT_LT(v("1.0.0-alpha"), v("1.0.0-alpha.1"));
+  EXPECT_LT(v("1.0.0-alpha.2"), v("1.0.0-alpha.10"));
+  EXPECT_LT(v("1.0.0-2"), v("1.0.0-alpha"));
+  EXPECT_EQ(v("1.0.0+build.5"), v("v1.0.0"));
+  for (const char* malo : {"0.3", "0.3.5.1", "01.3.5", "0.3.x", "", "0.3.5-", "0.3.5-a..b"})
+    EXPECT_FALSE(leer_version(malo)) << malo;
+}
+
+}  // namespace
+}  // namespace tindali

@@ -1,0 +1,149 @@
+// sonda-ventana: the real window (same code as tindali-pos) with a test hook. Once the page has
+// loaded it asks the page to exercise the bridge, the served paths and the policy, prints what it
+// saw, takes a screenshot and closes.
+//   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]
+// stdout: cargada=<CLOCK_MONOTONIC ns at load>, resultado=<JSON>, captura=<file>; then it closes its window.
+#include <time.h>
+
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "app/ventana.hpp"
+
+namespace {
+
+// Runs inside the page (not subject to its policy as a script, but its fetches and the elements it
+// adds are). The network target is the test's closed port on the loopback host.
+constexpr const char* kSonda = R"JS(
+const r = {};
+r.modo = await window.tindali.invocar('modo_desarrollo');
+// Kind B waits on the test's slow manifest from the pool while kind T answers on the GTK thread.
+const lento = window.tindali.invocar('buscar_actualizacion').then((v) => { r.b = v; }, (e) => { r.b = e; });
+await new Promise((ok) => setTimeout(ok, 200));
+const t0 = performance.now();
+await window.tindali.invocar('categorias');
+r.msT = performance.now() - t0;  // the manifest alone takes 3 s
+await lento;
+r.productos = await window.tindali.invocar('cargar_productos_demo');
+r.contados = await window.tindali.invocar('contar_productos', { q: 'pan' });
+try { await window.tindali.invocar('borrar_todo', {}); r.error = null; } catch (e) { r.error = e; }
+r.tipoError = typeof r.error;
+const indice = await fetch('/index.html');
+r.indice = indice.status;
+r.politica = indice.headers.get('content-security-policy');
+r.nada = (await fetch('/nada.html')).status;
+r.fuente = (await fetch('/assets/inter.woff2')).status;
+const violaciones = [];
+document.addEventListener('securitypolicyviolation', (e) => violaciones.push(e.effectiveDirective));
+const s = document.createElement('script');
+s.textContent = 'window.enLinea = true;';
+document.head.appendChild(s);
+try { await fetch('https://example.com/'); r.red = 'alcanzada'; } catch (e) { r.red = e.name; }
+await new Promise((ok) => setTimeout(ok, 100));
+r.enLinea = window.enLinea === true;
+r.violaciones = violaciones;
+r.tema = document.documentElement.getAttribute('data-tema');
+r.hojas = document.styleSheets.length;
+// A plain click on a link to the network never takes the page away from its own files.
+const enlace = document.createElement('a');
+enlace.href = web + 'enlace-prueba';  // the test's own loopback server: reachable
+document.body.appendChild(enlace);
+enlace.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
+await new Promise((ok) => setTimeout(ok, 300));
+enlace.remove();
+r.direccion = location.href;
+const vistas = ['vista-login', 'vista-sucursal', 'vista-pos'].map((id) => document.getElementById(id));
+if (vistas.every((v) => v.hidden)) vistas[0].hidden = false;  // until the start-up sequence picks one
+return JSON.stringify(r);
+)JS";
+
+struct Sonda {
+  std::string captura;
+  std::string web;
+  GApplication* app = nullptr;
+  WebKitWebView* vista = nullptr;
+};
+
+long long ahora_ns() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+void al_capturar(GObject* objeto, GAsyncResult* resultado, gpointer datos) {
+  auto* s = static_cast<Sonda*>(datos);
+  GError* error = nullptr;
+  GdkTexture* textura = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(objeto), resultado, &error);
+  if (!textura) {
+    std::cout << "error_captura=" << error->message << std::endl;
+    g_error_free(error);
+  } else {
+    gdk_texture_save_to_png(textura, s->captura.c_str());
+    g_object_unref(textura);
+    std::cout << "captura=" << s->captura << std::endl;
+  }
+  // Closing the window, as the user would, must end the process.
+  gtk_window_close(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(s->vista))));
+}
+
+void al_evaluar(GObject* objeto, GAsyncResult* resultado, gpointer datos) {
+  auto* s = static_cast<Sonda*>(datos);
+  GError* error = nullptr;
+  JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(objeto), resultado, &error);
+  if (!v) {
+    std::cout << "error_sonda=" << error->message << std::endl;
+    g_error_free(error);
+    g_application_quit(s->app);
+    return;
+  }
+  char* texto = jsc_value_to_string(v);
+  std::cout << "resultado=" << texto << std::endl;
+  g_free(texto);
+  g_object_unref(v);
+  // Let the view's entrance animation finish before the screenshot.
+  g_timeout_add(1500, [](gpointer d) -> gboolean {
+    auto* s2 = static_cast<Sonda*>(d);
+    webkit_web_view_get_snapshot(s2->vista, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 al_capturar, s2);
+    return G_SOURCE_REMOVE;
+  }, s);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tindali;
+  Ajustes ajustes = ajustes_de_fabrica();
+  Sonda sonda;
+  OpcionesVentana opciones;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (a == "--oscuro") opciones.oscuro = true;
+    else if (a == "--datos" && i + 1 < argc) {
+      const std::filesystem::path raiz = argv[++i];
+      ajustes.carpeta_datos = raiz / "datos";
+      ajustes.carpeta_secreto = raiz / "config";
+    } else if (a == "--web" && i + 1 < argc) {
+      sonda.web = argv[++i];
+      usar_web(ajustes, sonda.web);
+    }
+    else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
+    else {
+      std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]\n";
+      return 2;
+    }
+  }
+  opciones.al_cargar = [&sonda](WebKitWebView* vista, GApplication* app) {
+    if (sonda.app) return;  // first load only
+    std::cout << "cargada=" << ahora_ns() << std::endl;
+    sonda.app = app;
+    sonda.vista = vista;
+    GVariantDict argumentos;
+    g_variant_dict_init(&argumentos, nullptr);
+    g_variant_dict_insert(&argumentos, "web", "s", sonda.web.c_str());
+    webkit_web_view_call_async_javascript_function(vista, kSonda, -1, g_variant_dict_end(&argumentos), nullptr, nullptr,
+                                                   nullptr, al_evaluar, &sonda);
+  };
+  return ejecutar_ventana(std::move(ajustes), {}, std::move(opciones));
+}

@@ -1,0 +1,98 @@
+#include "servidor_pagina.hpp"
+
+#include <openssl/crypto.h>
+
+#include <future>
+
+#include "pagina/archivos_pagina.hpp"
+#include "pagina/politica.hpp"
+#include "pagina/puente_servidor.hpp"
+
+namespace tindali {
+namespace {
+
+void responder_json(httplib::Response& res, int estado, const Json& cuerpo) {
+  res.status = estado;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(escribir_json(cuerpo), "application/json");
+}
+
+bool token_valido(const std::string& dado, const std::string& esperado) {
+  return dado.size() == esperado.size() && CRYPTO_memcmp(dado.data(), esperado.data(), dado.size()) == 0;
+}
+
+}  // namespace
+
+ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token)
+    : despachador_(despachador), politica_(politica_contenido(ajustes, Puerta::Servidor)), token_(std::move(token)) {
+  // Slow kind B commands hold a connection each while they wait: room for them beside the page's loads.
+  http_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { archivo(req, res); });
+  http_.Post(std::string(kRutaComando), [this](const httplib::Request& req, httplib::Response& res) { comando(req, res); });
+}
+
+ServidorPagina::~ServidorPagina() { detener(); }
+
+std::expected<int, std::string> ServidorPagina::escuchar(int puerto) {
+  const int elegido = puerto == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", puerto) ? puerto : -1);
+  if (elegido < 0) return std::unexpected("no se pudo escuchar en 127.0.0.1:" + std::to_string(puerto));
+  return elegido;
+}
+
+void ServidorPagina::servir() { http_.listen_after_bind(); }
+
+void ServidorPagina::detener() { http_.stop(); }
+
+void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res) const {
+  res.set_header("Cache-Control", "no-store");
+  res.set_header("X-Content-Type-Options", "nosniff");
+  if (req.path == kRutaPuente) {
+    res.set_header("Content-Security-Policy", politica_);
+    res.set_content(std::string(guion_puente_servidor()), "text/javascript; charset=utf-8");
+    return;
+  }
+  const std::string_view ruta = req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path);
+  const ArchivoPagina* a = buscar_archivo_pagina(ruta);
+  if (!a) {
+    res.status = 404;
+    res.set_content("no encontrado", "text/plain; charset=utf-8");
+    return;
+  }
+  auto contenido = contenido_de(*a);
+  if (!contenido) {
+    res.status = 500;
+    res.set_content(contenido.error(), "text/plain; charset=utf-8");
+    return;
+  }
+  res.set_header("Content-Security-Policy", politica_);
+  res.set_content(a->ruta == "/index.html" ? con_puente(std::move(*contenido)) : std::move(*contenido),
+                  std::string(a->tipo));
+}
+
+void ServidorPagina::comando(const httplib::Request& req, httplib::Response& res) {
+  // Before anything else: without this run's token nothing is read and nothing runs.
+  if (!token_valido(req.get_header_value(std::string(kCabeceraToken)), token_)) {
+    return responder_json(res, 403, {{"ok", false}, {"error", "token ausente o equivocado"}});
+  }
+  auto cuerpo = leer_json(req.body);
+  if (!cuerpo || !cuerpo->is_object() || !(*cuerpo)["nombre"].is_string())
+    return responder_json(res, 400, {{"ok", false}, {"error", "petición de comando mal formada"}});
+  const std::string nombre = (*cuerpo)["nombre"].get<std::string>();
+  const Json args = cuerpo->contains("args") ? (*cuerpo)["args"] : Json(nullptr);
+
+  std::promise<Respuesta> promesa;
+  auto futuro = promesa.get_future();
+  auto responder = [&promesa](Respuesta r) { promesa.set_value(std::move(r)); };
+  const Comando* c = despachador_.buscar(nombre);
+  if (c && c->tipo == Tipo::T) {
+    // Like the window's thread: one kind T command at a time, in arrival order.
+    hilo_t_.encolar([this, nombre, args, responder] { despachador_.despachar(nombre, args, responder); });
+  } else {
+    despachador_.despachar(nombre, args, responder);  // kind B goes to the pool; unknown names answer at once
+  }
+  auto r = futuro.get();
+  if (r) return responder_json(res, 200, {{"ok", true}, {"resultado", std::move(*r)}});
+  responder_json(res, 200, {{"ok", false}, {"error", std::move(r.error())}});
+}
+
+}  // namespace tindali
