@@ -117,6 +117,9 @@ std::expected<std::optional<std::int64_t>, std::string> Argumentos::entero_opcio
   TINDALI_OPCIONAL(std::int64_t, como_entero)
 }
 std::expected<bool, std::string> Argumentos::booleano(std::string_view clave) const { TINDALI_REQUERIDO(como_booleano) }
+std::expected<std::optional<bool>, std::string> Argumentos::booleano_opcional(std::string_view clave) const {
+  TINDALI_OPCIONAL(bool, como_booleano)
+}
 std::expected<Json, std::string> Argumentos::objeto(std::string_view clave) const {
   auto v = requerido(clave);
   if (!v) return std::unexpected(v.error());

@@ -30,6 +30,7 @@ public:
   std::expected<std::int64_t, std::string> entero(std::string_view clave) const;
   std::expected<std::optional<std::int64_t>, std::string> entero_opcional(std::string_view clave) const;
   std::expected<bool, std::string> booleano(std::string_view clave) const;
+  std::expected<std::optional<bool>, std::string> booleano_opcional(std::string_view clave) const;
   std::expected<Json, std::string> objeto(std::string_view clave) const;
 
   template <Decodificable T>

@@ -10,6 +10,7 @@
 #include "lib/actualizacion.hpp"
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
+#include "sesion/comandos_subida.hpp"
 
 namespace tindali {
 namespace {
@@ -113,6 +114,12 @@ constexpr std::array kTabla = {
     Comando{"cerrar_turno", Tipo::B, preparar_cerrar_turno},
 
     // Catalogue synchronisation, upload, customers.
+    Comando{"sincronizar_venta", Tipo::B, preparar_sincronizar_venta},
+    Comando{"sincronizar_pendientes", Tipo::B, preparar_sincronizar_pendientes},
+    Comando{"buscar_terceros", Tipo::T, preparar_buscar_terceros},
+    Comando{"lista_precio_tercero", Tipo::T, preparar_lista_precio_tercero},
+    Comando{"crear_tercero", Tipo::B, preparar_crear_tercero},
+    Comando{"entregar_consignacion", Tipo::B, preparar_entregar_consignacion},
 
     // Printing and the scale.
     Comando{"config_impresion", Tipo::T, config_impresion_cmd},

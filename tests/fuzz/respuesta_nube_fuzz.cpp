@@ -2,6 +2,7 @@
 // passed on to the page. Nothing may crash, and what is stored must read back whole.
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "db/config.hpp"
 #include "lib/json_seguro.hpp"
 #include "sesion/inicio_sesion.hpp"
+#include "sesion/respuesta_venta.hpp"
 #include "sesion/sesion_guardada.hpp"
 
 namespace {
@@ -65,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) 
     guardar_y_releer("turno", turno);
     (void)tindali::id_turno_de(turno);
   }
+  // As a sale's answer: whatever is read is a text with no white space at its ends.
+  const auto d = tindali::leer_respuesta_venta(v);
+  for (const auto* t : {&d.numero, &d.cufe, &d.qr_url, &d.resolucion})
+    if (*t && (t->value().empty() || std::isspace(static_cast<unsigned char>(t->value().back())))) std::abort();
   (void)tindali::escribir_json(v);
   return 0;
 }

@@ -46,6 +46,21 @@ struct Turno {
   std::string notas_cierre;
 };
 
+// A sale as the cloud first received it, with the answer every repetition of its `uuid_venta` gets.
+struct VentaNube {
+  nlohmann::ordered_json cuerpo;
+  nlohmann::ordered_json respuesta;
+  int recibida = 1;  // how many uploads carried this uuid_venta
+};
+
+// A consignment and the advances paid on it (each kept once by its `uuid`).
+struct ConsignacionNube {
+  std::int64_t id;
+  std::string numero;
+  nlohmann::ordered_json cuerpo;
+  std::vector<nlohmann::ordered_json> anticipos;
+};
+
 // Everything the simulated cloud knows. Deterministic: the same seed every start.
 struct EstadoNube {
   Empresa empresa;
@@ -57,6 +72,18 @@ struct EstadoNube {
   std::vector<Turno> turnos_cerrados;
   std::int64_t siguiente_turno = 101;
   int emitidos = 0;
+
+  std::map<std::string, VentaNube> ventas;  // uuid_venta -> the first upload
+  std::int64_t siguiente_venta = 5001;
+  std::int64_t siguiente_factura = 1;       // electronic invoices, prefix FE
+  std::int64_t siguiente_pos_electronico = 1;  // electronic POS documents, prefix POSE
+
+  // Customers in the cloud's own shape (the final consumer 222222222222 is id 1).
+  std::vector<nlohmann::ordered_json> terceros;
+  std::int64_t siguiente_tercero = 100;
+
+  std::vector<ConsignacionNube> consignaciones;
+  std::int64_t siguiente_consignacion = 1;
 
   const Usuario* usuario(int id) const;
   const Sucursal* sucursal(int id) const;

@@ -30,6 +30,9 @@ NubeDemo::NubeDemo(Opciones opciones)
     : opciones_(std::move(opciones)), estado_(estado_demo()), imagenes_(imagenes_demo()) {
   rutas_sesion(rutas_);
   rutas_turnos(rutas_);
+  rutas_ventas(rutas_);
+  rutas_terceros(rutas_);
+  rutas_consignaciones(rutas_);
 }
 
 NubeDemo::~NubeDemo() { detener(); }
@@ -162,6 +165,11 @@ void NubeDemo::revocar_tokens() {
   for (const auto& [t, _] : estado_.tokens) estado_.revocados.insert(t);
 }
 
+void NubeDemo::sembrar(std::uint64_t semilla) {
+  std::lock_guard g(mutex_);
+  azar_.seed(semilla);
+}
+
 std::vector<PeticionRecibida> NubeDemo::registro() const {
   std::lock_guard g(mutex_);
   return registro_;
@@ -186,28 +194,38 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
     registro_.push_back(std::move(p));
     auto it = fallas_.find(ruta);
     if (it == fallas_.end()) it = fallas_.find("*");
-    if (it != fallas_.end()) {
+    if (it != fallas_.end() &&
+        (it->second.probabilidad >= 1 || std::uniform_real_distribution<double>(0, 1)(azar_) < it->second.probabilidad)) {
       falla = it->second;
       if (it->second.veces > 0 && --it->second.veces == 0) fallas_.erase(it);
     }
   }
 
-  if (falla) {
+  // Answers as the fault says; false when the request goes on to (or keeps) the endpoint's answer.
+  auto aplicar = [&](const Falla& f) {
+    res.body.clear();  // after the endpoint, the fault's answer replaces its own
+    res.headers.erase("Content-Type");
     // A server stopping in the middle of a delay hangs up too, rather than answer an empty 200.
-    if ((falla->demora.count() > 0 && !esperar(falla->demora)) || falla->cortar) {
+    if ((f.demora.count() > 0 && !esperar(f.demora)) || f.cortar) {
       // Promise a body and hang up before sending it: the client sees the connection drop.
       res.set_content_provider(1024, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) {
         return false;
       });
-      return;
+      return true;
     }
-    if (falla->estado) {
-      res.status = *falla->estado;
-      if (!falla->cuerpo.empty()) res.set_content(falla->cuerpo, falla->tipo_contenido);
-      return;
+    if (f.estado) {
+      res.status = *f.estado;
+      if (!f.cuerpo.empty()) res.set_content(f.cuerpo, f.tipo_contenido);
+      return true;
     }
-  }
+    return false;
+  };
 
+  if (falla && !falla->despues && aplicar(*falla)) return;
+  if (atender_ruta(req, ruta, res) && falla && falla->despues) aplicar(*falla);
+}
+
+bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta, httplib::Response& res) {
   std::lock_guard g(mutex_);
   for (const auto& r : rutas_) {
     std::smatch m;
@@ -220,16 +238,19 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
     if (r.con_token) {
       auto t = token_de(req);
       auto it = t ? estado_.tokens.find(*t) : estado_.tokens.end();
-      if (it == estado_.tokens.end() || estado_.revocados.contains(*t))
-        return responder_json(res, 401, Json{{"message", "Sesión expirada, vuelve a ingresar"}});
+      if (it == estado_.tokens.end() || estado_.revocados.contains(*t)) {
+        responder_json(res, 401, Json{{"message", "Sesión expirada, vuelve a ingresar"}});
+        return false;
+      }
       s.id_usuario = it->second;
     }
     RespuestaApi a = r.manejar(s, estado_);
     res.status = a.estado;
     if (!a.vacia) res.set_content(texto_json(a.cuerpo), "application/json");
-    return;
+    return true;
   }
   responder_json(res, 404, Json{{"message", "Ruta no encontrada: " + ruta}});
+  return false;
 }
 
 // Control paths for scripts and page tests that drive the binary from outside.
@@ -245,6 +266,9 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
       f.demora = std::chrono::milliseconds(cuerpo["demora_ms"].get<long>());
     if (cuerpo.contains("cortar") && cuerpo["cortar"].is_boolean()) f.cortar = cuerpo["cortar"].get<bool>();
     if (cuerpo.contains("veces") && cuerpo["veces"].is_number_integer()) f.veces = cuerpo["veces"].get<int>();
+    if (cuerpo.contains("probabilidad") && cuerpo["probabilidad"].is_number())
+      f.probabilidad = cuerpo["probabilidad"].get<double>();
+    if (cuerpo.contains("despues") && cuerpo["despues"].is_boolean()) f.despues = cuerpo["despues"].get<bool>();
     fallar(cuerpo["ruta"].get<std::string>(), std::move(f));
     return responder_json(res, 200, Json{{"ok", true}});
   }
@@ -266,6 +290,18 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
   if (req.method == "POST" && que == "revocar") {
     revocar_tokens();
     return responder_json(res, 200, Json{{"ok", true}});
+  }
+  if (req.method == "GET" && que == "ventas") {
+    // The received sales by uuid_venta: the cloud's id, document number and how often each arrived.
+    Json l = Json::object();
+    std::lock_guard g(mutex_);
+    for (const auto& [uuid, v] : estado_.ventas) {
+      const Json& r = v.respuesta;
+      l[uuid] = {{"venta_id", r.value("venta_id", Json(nullptr))},
+                 {"tipo_documento", v.cuerpo.value("tipo_documento", Json(nullptr))},
+                 {"recibida", v.recibida}};
+    }
+    return responder_json(res, 200, l);
   }
   if (req.method == "GET" && que == "registro") {
     Json l = Json::array();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <thread>
@@ -47,6 +48,9 @@ struct Falla {
   std::chrono::milliseconds demora{0};  // wait this long first (cut short when the server stops)
   bool cortar = false;                  // drop the connection in the middle of the answer
   int veces = 0;                        // 0: every time; otherwise this many requests
+  double probabilidad = 1;              // the share of requests it strikes (seeded, repeatable draws)
+  bool despues = false;                 // the endpoint runs first (the cloud keeps what it received),
+                                        // then the fault replaces, delays or cuts its answer
 };
 
 // The request handed to an endpoint.
@@ -77,6 +81,9 @@ struct RutaApi {
 // Each family of endpoints adds its routes here.
 void rutas_sesion(std::vector<RutaApi>& rutas);
 void rutas_turnos(std::vector<RutaApi>& rutas);
+void rutas_ventas(std::vector<RutaApi>& rutas);
+void rutas_terceros(std::vector<RutaApi>& rutas);
+void rutas_consignaciones(std::vector<RutaApi>& rutas);
 
 struct OpcionesNube {
   int puerto = 0;         // 0: a free port
@@ -104,6 +111,7 @@ public:
   void fallar(const std::string& ruta, Falla falla);  // ruta without query; "*" for every path
   void quitar_fallas();
   void revocar_tokens();  // every token issued so far answers 401 from now on
+  void sembrar(std::uint64_t semilla);  // the draws of faults with a probability below 1
   std::vector<PeticionRecibida> registro() const;
   void limpiar_registro();
 
@@ -133,6 +141,8 @@ public:
 
 private:
   void atender_api(const httplib::Request& req, httplib::Response& res);
+  // Runs the matching endpoint into `res`; false when none ran (no route, or a refused token).
+  bool atender_ruta(const httplib::Request& req, const std::string& ruta, httplib::Response& res);
   void atender_control(const httplib::Request& req, httplib::Response& res);
   bool esperar(std::chrono::milliseconds demora);
 
@@ -145,6 +155,7 @@ private:
   EstadoNube estado_;
   std::vector<RutaApi> rutas_;
   std::map<std::string, Falla> fallas_;
+  std::mt19937_64 azar_{20261214};
   std::vector<PeticionRecibida> registro_;
   ImagenesWeb imagenes_;
   std::map<std::string, std::pair<std::string, std::string>> archivos_;  // path -> (content, type)

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "db/venta_nueva.hpp"
+#include "lib/json_seguro.hpp"
+#include "lib/nucleo.hpp"
+
+namespace tindali {
+
+struct Consignacion {
+  std::vector<ItemNuevo> items;  // only id_producto and cantidad count
+  std::int64_t id_tercero = 0;
+  std::optional<std::string> fecha_limite, observacion;
+  std::optional<std::int64_t> anticipo, id_monedero;
+};
+
+// Kind B: registers the delivery in the cloud (with the advance, when there is one) and then records it
+// locally as a 'CONSIGNACION' document, born 'SINCRONIZADA', that takes the goods out of stock.
+// {uuid, id_nube, numero, total, anticipo_ok, anticipo_error}.
+Resultado<Json> entregar_consignacion(Nucleo& nucleo, const Consignacion& c);
+
+}  // namespace tindali

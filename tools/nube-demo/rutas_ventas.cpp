@@ -1,0 +1,85 @@
+// Sale upload: receives each sale once by its `uuid_venta`; electronic documents come back numbered,
+// with a CUFE, the numbering resolution and a QR address, as the tax authority's service would give.
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+
+#include "nube_demo.hpp"
+
+namespace tindali::nube {
+namespace {
+
+RespuestaApi rechazo(int estado, const std::string& mensaje) { return {estado, Json{{"mensaje", mensaje}}, false}; }
+
+// A stand-in for the 96 hex digits of a CUFE: fixed for a sale id, different between sales.
+std::string cufe_de(const std::string& uuid, std::int64_t numero) {
+  std::string r;
+  std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(numero);
+  for (int bloque = 0; bloque < 6; ++bloque) {
+    for (unsigned char c : uuid) h = (h ^ c) * 1099511628211ull;
+    h ^= static_cast<std::uint64_t>(bloque) * 0x9e3779b97f4a7c15ull;
+    r += fmt::format("{:016x}", h);
+  }
+  return r;
+}
+
+struct Numeracion {
+  const char* prefijo;
+  const char* resolucion;
+  std::int64_t EstadoNube::*siguiente;
+};
+
+const Numeracion* numeracion_de(const Json& tipo) {
+  static const Numeracion factura{"FE", "18764000001234", &EstadoNube::siguiente_factura};
+  static const Numeracion pos{"POSE", "18764000005678", &EstadoNube::siguiente_pos_electronico};
+  if (tipo == "FACTURA_ELECTRONICA") return &factura;
+  if (tipo == "POS_ELECTRONICO") return &pos;
+  return nullptr;
+}
+
+RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
+  const Json& c = s.cuerpo;
+  if (!c.is_object()) return rechazo(400, "La venta no llegó");
+  const auto uuid = c.value("uuid_venta", Json(nullptr));
+  if (!uuid.is_string() || uuid.get<std::string>().empty()) return rechazo(400, "La venta no trae uuid_venta");
+  // A repeated upload (the till did not hear the first answer) gets that same answer.
+  if (auto it = e.ventas.find(uuid.get<std::string>()); it != e.ventas.end()) {
+    ++it->second.recibida;
+    return {200, it->second.respuesta, false};
+  }
+  if (c.value("id_empresa", Json(nullptr)) != e.empresa.id) return rechazo(403, "La venta es de otra empresa");
+  const auto items = c.value("items", Json(nullptr));
+  if (!items.is_array() || items.empty()) return rechazo(400, "La venta no tiene productos");
+  if (!c.value("total_final", Json(nullptr)).is_number_integer()) return rechazo(400, "La venta no trae total_final");
+
+  const std::int64_t id = e.siguiente_venta++;
+  Json r = {{"message", "Venta registrada"},
+            {"venta_id", id},
+            {"venta", {{"id", id}, {"uuid_venta", uuid}, {"total_final", c["total_final"]}}}};
+  if (const Numeracion* n = numeracion_de(c.value("tipo_documento", Json(nullptr)))) {
+    const std::int64_t numero = (e.*(n->siguiente))++;
+    const std::string cufe = cufe_de(uuid.get<std::string>(), numero);
+    const std::string qr = "https://catalogo-vpfe.dian.gov.co/document/searchqr?documentkey=" + cufe;
+    r["recibo"] = {{"cufe", cufe},
+                   {"qr_url", qr},
+                   {"facturaElectronicas",
+                    Json::array({{{"num_factura", numero},
+                                  {"cufe", cufe},
+                                  {"qr_url", qr},
+                                  {"resolucionDianIdResolucion",
+                                   {{"prefijo", n->prefijo}, {"num_resolucion", n->resolucion}}}}})}};
+  }
+  // The cash of an accepted sale counts once in the user's open shift.
+  if (c.value("forma_pago", Json(nullptr)) != "CREDITO")
+    if (auto t = e.turnos_abiertos.find(*s.id_usuario); t != e.turnos_abiertos.end())
+      t->second.efectivo_ventas += c["total_final"].get<std::int64_t>();
+  e.ventas.emplace(uuid.get<std::string>(), VentaNube{c, r, 1});
+  return {201, std::move(r), false};
+}
+
+}  // namespace
+
+void rutas_ventas(std::vector<RutaApi>& r) { r.push_back({"POST", std::regex("ventas/create-v2"), true, crear}); }
+
+}  // namespace tindali::nube
