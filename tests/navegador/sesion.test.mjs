@@ -238,8 +238,11 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
     assert.equal(await p.locator('dialog[open]').count(), 0);
 
     await e.nube.control('sin-fallas', {});
-    await p.clock.fastForward(20_000);
-    await visible(p, '#dlg-abrir');
+    // A beat still waiting on the cut connection skips the next one: jump until a beat sees the cloud.
+    await hastaQue(async () => {
+      await p.clock.fastForward(20_000);
+      return p.locator('#dlg-abrir').isVisible();
+    }, 'latido con la red de vuelta');
     assert.equal(await texto(p, '#abrir-titulo'), 'Abre tu turno');
     await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
   } finally {
@@ -265,8 +268,10 @@ test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; a
 
     // The cloud comes back while the list is shown: the beat sees it, and no dialog lands on the list.
     await e.nube.control('sin-fallas', {});
-    await p.clock.fastForward(20_000);
-    await p.waitForFunction(() => document.getElementById('estado-texto').textContent === 'En línea');
+    await hastaQue(async () => {
+      await p.clock.fastForward(20_000);
+      return (await texto(p, '#estado-texto')) === 'En línea';
+    }, 'latido con la red de vuelta');
     await p.waitForTimeout(300);
     assert.equal(await p.locator('dialog[open]').count(), 0);
     assert.equal(await p.isVisible('#vista-sucursal'), true);
