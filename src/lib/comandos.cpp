@@ -10,6 +10,7 @@
 #include "lib/actualizacion.hpp"
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
+#include "sesion/sincronizar_catalogo.hpp"
 
 namespace tindali {
 namespace {
@@ -113,6 +114,7 @@ constexpr std::array kTabla = {
     Comando{"cerrar_turno", Tipo::B, preparar_cerrar_turno},
 
     // Catalogue synchronisation, upload, customers.
+    Comando{"sincronizar_catalogo", Tipo::B, preparar_sincronizar_catalogo},
 
     // Printing and the scale.
     Comando{"config_impresion", Tipo::T, config_impresion_cmd},
