@@ -55,7 +55,7 @@ long rss_pico_mb() {
   return u.ru_maxrss / 1024;
 }
 
-constexpr std::array<std::string_view, 4> kConsultas = {"arroz", "cafe sol", "7700000100", "gaseosa andina"};
+constexpr std::array<std::string_view, 4> kConsultas = {"arroz", "Café Sol", "7700000100", "gaseosa andina"};
 
 int correr(const std::string& api, const std::string& web) {
   const auto raiz = std::filesystem::temp_directory_path() / fmt::format("tindali-bench-sync-{}", ::getpid());

@@ -433,13 +433,14 @@ TEST_F(SincronizarCatalogo, LasBusquedasNoEsperanLaDescarga) {
   std::promise<Respuesta> promesa;
   auto futuro = promesa.get_future();
   despachador->despachar("sincronizar_catalogo", Json::object(), [&](Respuesta r) { promesa.set_value(std::move(r)); });
-  while (pedidas("inventario/") == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 2000 && pedidas("inventario/") == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(pedidas("inventario/"), 1);
   auto busqueda = correr("buscar_productos", Json{{"q", "Pandebono"}});
   EXPECT_EQ(futuro.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-  ASSERT_TRUE(busqueda) << busqueda.error();
-  ASSERT_FALSE(busqueda->empty());
   ASSERT_EQ(futuro.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_TRUE(futuro.get());
+  ASSERT_TRUE(busqueda) << busqueda.error();
+  EXPECT_NE(escribir_json(*busqueda).find("\"id\":1,\"nombre\":\"Pandebono\""), std::string::npos) << *busqueda;
 }
 
 }  // namespace
