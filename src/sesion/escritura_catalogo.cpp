@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <thread>
+#include <utility>
 
 #include "db/config.hpp"
 #include "db/producto_upsert.hpp"
@@ -16,13 +19,21 @@ using Cronometro = std::chrono::steady_clock;
 using std::chrono::duration_cast;
 using std::chrono::microseconds;
 
-// Runs `f` with the store's lock held and keeps the longest holding.
+// Runs `f` with the store's lock held and keeps how long it was held.
 template <class F>
-Resultado<> con_bloqueo(Nucleo& n, microseconds& maximo, F f) {
-  auto base = n.base();
-  const auto inicio = Cronometro::now();
-  Resultado<> r = f(*base);
-  maximo = std::max(maximo, duration_cast<microseconds>(Cronometro::now() - inicio));
+Resultado<> con_bloqueo(Nucleo& n, EscrituraCatalogo& e, std::string_view que, F f) {
+  Resultado<> r;
+  {
+    auto base = n.base();
+    const auto inicio = Cronometro::now();
+    r = f(*base);
+    const auto duracion = duration_cast<microseconds>(Cronometro::now() - inicio);
+    e.bloqueos.emplace_back(que, duracion);
+    e.bloqueo_maximo = std::max(e.bloqueo_maximo, duracion);
+  }
+  // The lock is not fair: released and taken again at once, a search waiting on the window's thread
+  // could wait through every table. A pause lets it in between two of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return r;
 }
 
@@ -58,10 +69,37 @@ Resultado<> monederos(Base& b, const std::vector<Monedero>& filas) {
   });
 }
 
+// A table's own indexes (name and CREATE INDEX text) as the schema wrote them.
+Resultado<std::vector<std::pair<std::string, std::string>>> indices_de(Base& b, std::string_view tabla) {
+  auto st = b.preparar("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 AND sql IS NOT NULL");
+  if (!st) return std::unexpected(st.error());
+  st->enlazar(1, tabla);
+  std::vector<std::pair<std::string, std::string>> r;
+  for (;;) {
+    auto fila = st->paso();
+    if (!fila) return std::unexpected(fila.error());
+    if (!*fila) return r;
+    r.emplace_back(st->texto(0), st->texto(1));
+  }
+}
+
+// A whole customer list is written into an emptied table whose indexes are built once at the end,
+// inside the same transaction: sorting 100,000 names once is several times cheaper than keeping two
+// indexes in order row by row, and the lock is held for the whole table.
 Resultado<> clientes(Base& b, const std::vector<Tercero>& filas, bool completos) {
   return en_transaccion(b, [&]() -> Resultado<> {
-    if (completos)
+    std::vector<std::pair<std::string, std::string>> indices;
+    if (completos) {
       if (auto r = b.lote("DELETE FROM tercero"); !r) return r;
+      auto i = indices_de(b, "tercero");
+      if (!i) return std::unexpected(i.error());
+      indices = std::move(*i);
+      for (const auto& [nombre, sql] : indices) {
+        auto borrar = b.preparar("DROP INDEX \"" + nombre + "\"");
+        if (!borrar) return std::unexpected(borrar.error());
+        if (auto r = borrar->ejecutar(); !r) return r;
+      }
+    }
     auto st = b.preparar(
         "INSERT OR REPLACE INTO tercero (id, nombre, documento, celular, correo, tipo_documento, direccion, id_lista_precio) "
         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -77,6 +115,8 @@ Resultado<> clientes(Base& b, const std::vector<Tercero>& filas, bool completos)
           .enlazar(8, t.id_lista_precio);
       if (auto r = correr(*st); !r) return r;
     }
+    for (const auto& [nombre, sql] : indices)
+      if (auto r = b.lote(sql.c_str()); !r) return r;
     return {};
   });
 }
@@ -192,7 +232,7 @@ Resultado<EscrituraCatalogo> escribir_catalogo(Nucleo& n, DescargaCatalogo& d) {
   auto fallo = [](std::string t) { return std::unexpected(std::move(t)); };
 
   // The config keys: a handful of single-row writes, one holding.
-  auto r = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) -> Resultado<> {
+  auto r = con_bloqueo(n, e, "config", [&](Base& b) -> Resultado<> {
     if (d.descorche)
       if (auto w = config_guardar(b, "descorche_activo", *d.descorche); !w) return w;
     if (d.sucursal) {
@@ -205,29 +245,29 @@ Resultado<EscrituraCatalogo> escribir_catalogo(Nucleo& n, DescargaCatalogo& d) {
   if (!r) return fallo(r.error());
 
   if (!d.monederos.empty())
-    if (auto w = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) { return monederos(b, d.monederos); }); !w)
+    if (auto w = con_bloqueo(n, e, "monedero", [&](Base& b) { return monederos(b, d.monederos); }); !w)
       return fallo(w.error());
   if (!d.clientes.empty())
-    if (auto w = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) { return clientes(b, d.clientes, d.clientes_completos); }); !w)
+    if (auto w = con_bloqueo(n, e, "tercero", [&](Base& b) { return clientes(b, d.clientes, d.clientes_completos); }); !w)
       return fallo(w.error());
   if (d.listas_tercero)
-    if (auto w = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) { return listas_tercero(b, *d.listas_tercero); }); !w)
+    if (auto w = con_bloqueo(n, e, "tercero_lista_precio", [&](Base& b) { return listas_tercero(b, *d.listas_tercero); }); !w)
       return fallo(w.error());
 
-  auto w = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) -> Resultado<> {
+  auto w = con_bloqueo(n, e, "producto", [&](Base& b) -> Resultado<> {
     auto p = productos(b, d.productos, d.catalogo_completo);
     if (!p) return std::unexpected(p.error());
     e.productos = *p;
     return {};
   });
   if (!w) return fallo(w.error());
-  if (w = con_bloqueo(n, e.bloqueo_maximo, [&](Base& b) { return listas(b, d.listas, d.catalogo_completo); }); !w)
+  if (w = con_bloqueo(n, e, "lista_precio", [&](Base& b) { return listas(b, d.listas, d.catalogo_completo); }); !w)
     return fallo(w.error());
-  if (w = con_bloqueo(n, e.bloqueo_maximo,
+  if (w = con_bloqueo(n, e, "producto_impuesto",
                       [&](Base& b) { return impuestos(b, d.impuestos, d.productos, d.catalogo_completo); });
       !w)
     return fallo(w.error());
-  if (w = con_bloqueo(n, e.bloqueo_maximo,
+  if (w = con_bloqueo(n, e, "catalogo_actualizado",
                       [&](Base& b) { return config_guardar(b, "catalogo_actualizado", hora_colombia(n.reloj().ahora_utc())); });
       !w)
     return fallo(w.error());

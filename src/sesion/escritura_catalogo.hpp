@@ -4,6 +4,9 @@
 // table at most and never see a half-written one.
 #include <chrono>
 #include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/nucleo.hpp"
 #include "sesion/descarga_catalogo.hpp"
@@ -14,6 +17,8 @@ struct EscrituraCatalogo {
   std::int64_t productos = 0;                     // product rows written
   std::chrono::microseconds duracion{};           // the whole phase
   std::chrono::microseconds bloqueo_maximo{};     // the longest single holding of the lock
+  // Each holding, named by what it wrote, in order.
+  std::vector<std::pair<std::string_view, std::chrono::microseconds>> bloqueos;
 };
 
 // Writes in this order: corkage decision, branch details and logo, employees, wallets, customers,

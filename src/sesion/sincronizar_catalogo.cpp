@@ -51,6 +51,7 @@ Resultado<ResumenSincronizacion> sincronizar_catalogo(Nucleo& n, const LimitesCa
   r.productos = escritura->productos;
   r.escritura = escritura->duracion;
   r.bloqueo_maximo = escritura->bloqueo_maximo;
+  r.bloqueos = std::move(escritura->bloqueos);
   return r;
 }
 

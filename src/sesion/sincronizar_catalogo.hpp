@@ -3,6 +3,9 @@
 // branch details, logo and corkage decision, then replaces the local copy table by table.
 #include <chrono>
 #include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lib/despachador.hpp"
 #include "sesion/descarga_catalogo.hpp"
@@ -16,6 +19,7 @@ struct ResumenSincronizacion {
   bool catalogo_completo = true;
   bool clientes_completos = true;
   std::chrono::microseconds descarga{}, escritura{}, bloqueo_maximo{};
+  std::vector<std::pair<std::string_view, std::chrono::microseconds>> bloqueos;  // each holding of the lock
 
   // What the page gets: {productos, clientes, monederos}.
   Json a_json() const;

@@ -84,11 +84,11 @@ int correr(const std::string& api, const std::string& web) {
     std::thread buscador;
     if (medir_busquedas)
       buscador = std::thread([&] {
-        // A cashier typing: one search every 20 ms.
+        // A cashier typing fast: one search every 5 ms.
         for (std::size_t i = 0; !parar; ++i) {
           const auto cuando = Cronometro::now();
           medidas.push_back({cuando, buscar(nucleo, kConsultas[i % kConsultas.size()])});
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       });
     const auto inicio = Cronometro::now();
@@ -103,6 +103,9 @@ int correr(const std::string& api, const std::string& web) {
     fmt::print("  total {:.0f} ms, descarga {:.0f} ms, escritura {:.0f} ms, bloqueo más largo {:.0f} ms\n",
                Ms(fin - inicio).count(), Ms(r->descarga).count(), Ms(r->escritura).count(),
                Ms(r->bloqueo_maximo).count());
+    std::string bloqueos;
+    for (const auto& [que, cuanto] : r->bloqueos) bloqueos += fmt::format(" {} {:.0f}", que, Ms(cuanto).count());
+    fmt::print("  bloqueos (ms):{}\n", bloqueos);
     if (medir_busquedas) {
       std::vector<double> descarga, escritura;
       const auto fin_descarga = inicio + r->descarga, inicio_escritura = fin - r->escritura;

@@ -121,6 +121,11 @@ TEST_F(SincronizarCatalogo, LaSemillaLlegaCompletaEnElOrdenDeLasPeticiones) {
             "19.0,8.0");
   EXPECT_EQ(contar("producto_impuesto"), 6);
   EXPECT_EQ(contar("tercero"), 8);
+  // The customer indexes are rebuilt after the bulk write, exactly as the schema has them.
+  EXPECT_EQ(uno("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                "tbl_name = 'tercero' AND sql IS NOT NULL ORDER BY name)"),
+            "ix_tercero_documento,ix_tercero_nombre");
+  EXPECT_EQ(uno("SELECT count(*) FROM tercero INDEXED BY ix_tercero_nombre WHERE nombre = 'consumidor final' COLLATE NOCASE"), 1);
   EXPECT_EQ(uno("SELECT nombre || '/' || tipo_documento FROM tercero WHERE documento = '222222222222'"),
             "Consumidor Final/Cédula de ciudadanía");
   EXPECT_EQ(uno("SELECT id_lista_precio FROM tercero WHERE id = 22"), 1);
