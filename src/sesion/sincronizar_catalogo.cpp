@@ -2,6 +2,7 @@
 
 #include "api/sesion_api.hpp"
 #include "lib/tareas.hpp"
+#include "plataforma/segundo_plano.hpp"
 #include "sesion/conversion_lectura.hpp"
 #include "sesion/escritura_catalogo.hpp"
 #include "sesion/sesion_guardada.hpp"
@@ -37,7 +38,9 @@ Resultado<ResumenSincronizacion> sincronizar_catalogo(Nucleo& n, const LimitesCa
   if (!destino) return std::unexpected(destino.error());
 
   const auto inicio = std::chrono::steady_clock::now();
-  auto descarga = descargar_catalogo(n, *destino, limites);
+  // Parsing 700 pages must not slow the searches that the window runs meanwhile.
+  Resultado<DescargaCatalogo> descarga;
+  en_segundo_plano([&] { descarga = descargar_catalogo(n, *destino, limites); });
   if (!descarga) return std::unexpected(descarga.error());
   ResumenSincronizacion r;
   r.descarga = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - inicio);

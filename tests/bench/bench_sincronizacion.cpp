@@ -78,7 +78,13 @@ int correr(const std::string& api, const std::string& web) {
     if (!r) return std::fprintf(stderr, "iniciar_sesion: %s\n", r.error().c_str()), 1;
   }
 
-  auto sincronizar = [&](const char* nombre, bool medir_busquedas) -> bool {
+  // One synchronisation; with `medir_busquedas` a second thread searches meanwhile, as the window would.
+  struct Vuelta {
+    double total = 0, descarga = 0, escritura = 0, bloqueo = 0;
+    std::string_view tabla_bloqueo;
+    std::vector<double> busquedas_descarga, busquedas_escritura;
+  };
+  auto sincronizar = [&](bool medir_busquedas) -> std::optional<Vuelta> {
     std::vector<Medida> medidas;
     std::atomic<bool> parar{false};
     std::thread buscador;
@@ -96,37 +102,59 @@ int correr(const std::string& api, const std::string& web) {
     const auto fin = Cronometro::now();
     parar = true;
     if (buscador.joinable()) buscador.join();
-    if (!r) return std::fprintf(stderr, "sincronizar_catalogo: %s\n", r.error().c_str()), false;
-    fmt::print("{}: {} productos, {} clientes, {} monederos, catálogo {}, clientes {}\n", nombre, r->productos,
-               r->clientes, r->monederos, r->catalogo_completo ? "completo" : "INCOMPLETO",
-               r->clientes_completos ? "completos" : "INCOMPLETOS");
-    fmt::print("  total {:.0f} ms, descarga {:.0f} ms, escritura {:.0f} ms, bloqueo más largo {:.0f} ms\n",
-               Ms(fin - inicio).count(), Ms(r->descarga).count(), Ms(r->escritura).count(),
-               Ms(r->bloqueo_maximo).count());
+    if (!r) {
+      std::fprintf(stderr, "sincronizar_catalogo: %s\n", r.error().c_str());
+      return std::nullopt;
+    }
+    if (r->productos != 37'500 || r->clientes < 99'000 || !r->catalogo_completo || !r->clientes_completos)
+      fmt::print("  ¡atención! {} productos, {} clientes, catálogo {}, clientes {}\n", r->productos, r->clientes,
+                 r->catalogo_completo ? "completo" : "INCOMPLETO", r->clientes_completos ? "completos" : "INCOMPLETOS");
+    Vuelta v{Ms(fin - inicio).count(), Ms(r->descarga).count(), Ms(r->escritura).count(), Ms(r->bloqueo_maximo).count(), {}, {}, {}};
+    for (const auto& [que, cuanto] : r->bloqueos)
+      if (cuanto == r->bloqueo_maximo) v.tabla_bloqueo = que;
+    const auto fin_descarga = inicio + r->descarga, inicio_escritura = fin - r->escritura;
+    for (const auto& m : medidas) {
+      if (m.cuando < fin_descarga) v.busquedas_descarga.push_back(m.ms);
+      else if (m.cuando >= inicio_escritura) v.busquedas_escritura.push_back(m.ms);
+    }
     std::string bloqueos;
     for (const auto& [que, cuanto] : r->bloqueos) bloqueos += fmt::format(" {} {:.0f}", que, Ms(cuanto).count());
-    fmt::print("  bloqueos (ms):{}\n", bloqueos);
-    if (medir_busquedas) {
-      std::vector<double> descarga, escritura;
-      const auto fin_descarga = inicio + r->descarga, inicio_escritura = fin - r->escritura;
-      for (const auto& m : medidas) {
-        if (m.cuando < fin_descarga) descarga.push_back(m.ms);
-        else if (m.cuando >= inicio_escritura) escritura.push_back(m.ms);
-      }
-      fmt::print("  búsqueda durante la descarga: mediana {:.2f} ms, máx {:.2f} ms ({} búsquedas)\n", mediana(descarga),
-                 maximo(descarga), descarga.size());
-      fmt::print("  búsqueda durante la escritura: mediana {:.2f} ms, máx {:.2f} ms ({} búsquedas)\n", mediana(escritura),
-                 maximo(escritura), escritura.size());
-    }
-    return true;
+    fmt::print("  total {:.0f} ms, descarga {:.0f} ms, escritura {:.0f} ms; bloqueos (ms):{}\n", v.total, v.descarga,
+               v.escritura, bloqueos);
+    return v;
   };
 
-  if (!sincronizar("primera sincronización (tienda vacía)", false)) return 1;
+  fmt::print("primera sincronización (tienda vacía):\n");
+  auto primera = sincronizar(false);
+  if (!primera) return 1;
   std::vector<double> reposo;
-  for (int i = 0; i < 200; ++i) reposo.push_back(buscar(nucleo, kConsultas[static_cast<std::size_t>(i) % kConsultas.size()]));
-  fmt::print("búsqueda en reposo: mediana {:.2f} ms, máx {:.2f} ms\n", mediana(reposo), maximo(reposo));
-  if (!sincronizar("segunda sincronización (tienda llena, con búsquedas)", true)) return 1;
-  fmt::print("RSS pico del proceso: {} MB\n", rss_pico_mb());
+  for (int i = 0; i < 400; ++i) {
+    reposo.push_back(buscar(nucleo, kConsultas[static_cast<std::size_t>(i) % kConsultas.size()]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  constexpr int kVueltas = 5;
+  fmt::print("{} sincronizaciones más (tienda llena, con búsquedas cada 5 ms):\n", kVueltas);
+  std::vector<double> total, escritura, bloqueo, descarga_med, escritura_med, escritura_max;
+  std::vector<double> todas_descarga;
+  for (int i = 0; i < kVueltas; ++i) {
+    auto v = sincronizar(true);
+    if (!v) return 1;
+    total.push_back(v->total);
+    escritura.push_back(v->escritura);
+    bloqueo.push_back(v->bloqueo);
+    descarga_med.push_back(mediana(v->busquedas_descarga));
+    escritura_max.push_back(maximo(v->busquedas_escritura));
+  }
+  const double en_reposo = mediana(reposo);
+  fmt::print("\nmedianas de {} vueltas:\n", kVueltas);
+  fmt::print("  sincronización completa (pared): {:.0f} ms (objetivo ≤ 15000)\n", mediana(total));
+  fmt::print("  fase de escritura: {:.0f} ms (objetivo ≤ 3000)\n", mediana(escritura));
+  fmt::print("  bloqueo más largo: {:.0f} ms, máximo de las vueltas {:.0f} ms (objetivo ≤ 500)\n", mediana(bloqueo),
+             maximo(bloqueo));
+  fmt::print("  búsqueda en reposo: {:.2f} ms; durante la descarga: {:.2f} ms = {:.2f}× (objetivo ≤ 1.5×)\n", en_reposo,
+             mediana(descarga_med), mediana(descarga_med) / en_reposo);
+  fmt::print("  búsqueda durante la escritura: la más lenta {:.0f} ms (espera una tabla a lo sumo)\n", mediana(escritura_max));
+  fmt::print("  RSS pico del proceso de la caja: {} MB (objetivo ≤ 400)\n", rss_pico_mb());
   std::filesystem::remove_all(raiz);
   return 0;
 }
