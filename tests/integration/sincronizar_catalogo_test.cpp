@@ -181,6 +181,8 @@ struct CasoPagina {
   bool queda_lo_anterior;
 };
 
+void PrintTo(const CasoPagina& c, std::ostream* os) { *os << c.nombre; }
+
 class PaginasRaras : public SincronizarCatalogo, public ::testing::WithParamInterface<CasoPagina> {};
 
 TEST_P(PaginasRaras, SeDetieneYConservaSegunLaRespuesta) {
@@ -257,6 +259,8 @@ struct CasoDescorche {
   std::optional<std::string> activo;
   double vino, caja_vino;
 };
+
+void PrintTo(const CasoDescorche& c, std::ostream* os) { *os << c.nombre; }
 
 class Descorche : public SincronizarCatalogo, public ::testing::WithParamInterface<CasoDescorche> {};
 
@@ -351,6 +355,8 @@ struct CasoFalla {
   const char* error;
 };
 
+void PrintTo(const CasoFalla& c, std::ostream* os) { *os << c.nombre; }
+
 class FallasQueDetienen : public SincronizarCatalogo, public ::testing::WithParamInterface<CasoFalla> {};
 
 TEST_P(FallasQueDetienen, NadaCambia) {
@@ -378,6 +384,37 @@ INSTANTIATE_TEST_SUITE_P(
                       CasoFalla{"Monederos", "monederos/get-monederos-by-sucursal/1", 502, "<html/>", "Error en Tindali"},
                       CasoFalla{"Clientes", "terceros/get-tercero-paginated", 500, R"({"mensaje":"Clientes caídos"})", "Clientes caídos"}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
+
+// Records of any shape convert by the rules or are dropped: the synchronisation neither fails nor
+// stores a broken row.
+TEST_F(SincronizarCatalogo, RegistrosDeCualquierFormaNoRompenNada) {
+  entrar();
+  responder("inventario/get-inventario-pos-scroll", 200,
+            R"({"data":[null,7,"x",[1],{"id_inventario":"5","nombre":"Texto"},{"id_inventario":6,"nombre":"  "},)"
+            R"({"id_inventario":8,"nombre":"Bueno","precio_venta":"1200.5","existencia":"1e999","productoImpuestos":{"tarifa":19}},)"
+            R"({"tipo":"lista","id_lista":9,"id_inventario":8,"cantidad_lista":"6","precio_venta":"9"},)"
+            R"({"id_inventario":9223372036854775808,"nombre":"Enorme"}],"hasMore":false})");
+  responder("monederos/get-monederos-by-sucursal/1", 200, R"({"data":[{"id":1,"estado":"N"},{"id":2},"x",{"id":"3"}]})");
+  responder("terceros/get-tercero-paginated", 200,
+            R"({"data":[{"id":1},{"id":2,"primer_nombre":" Ana "},{"id":3.5,"razon_social":"X"},{"id":4,"razon_social":7}],"totalPages":"9"})");
+  responder("empleados/get-all-empleados", 200, R"({"data":"todos"})");
+  responder("sucursals/get-sucursal-by-id/1", 200, R"({"nombre":7,"logo":["x"]})");
+  responder("tercero-lista-precio", 200, R"({"data":[{"id":1,"activo":"SI"},{"id":"3","activo":"SI"},{"id":2,"activo":true},5]})");
+  responder("tercero-lista-precio/1", 200, R"({"data":{"id":1,"reglas":[null,{"alcance":"PRODUCTO"},{"alcance":"GENERAL","porcentaje_descuento":"x"}]}})");
+  nube.limpiar_registro();
+  auto r = sincronizar();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, Json({{"productos", 1}, {"clientes", 1}, {"monederos", 1}}));
+  EXPECT_EQ(uno("SELECT id || '/' || nombre || '/' || precio || '/' || existencia || '/' || tarifa_iva FROM producto WHERE activo = 1"),
+            "8/Bueno/1201/0.0/0.0");
+  EXPECT_EQ(uno("SELECT id || '/' || cantidad || '/' || precio FROM lista_precio"), "9/1.0/0.0");
+  EXPECT_EQ(uno("SELECT id || '/' || nombre || '/' || orden FROM monedero WHERE activo = 1"), "2/Caja/1");
+  EXPECT_EQ(uno("SELECT id || '/' || nombre FROM tercero"), "2/Ana");
+  EXPECT_EQ(leer("empleados_tabla"), "[]");
+  EXPECT_FALSE(leer("logo_escpos"));
+  EXPECT_EQ(uno("SELECT id || '/' || nombre FROM tercero_lista_precio"), "1/Lista de precio");
+  EXPECT_EQ(pedidas("tercero-lista-precio/"), 1);
+}
 
 TEST_F(SincronizarCatalogo, SinRedEnLaPrimeraPaginaNadaCambia) {
   entrar();
