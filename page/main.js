@@ -644,8 +644,10 @@ var LATIDOS_POR_CATALOGO = 30;
 var temporizador2 = 0;
 var latidosEnLinea = 0;
 var enCurso = false;
+var ultimoEnLinea = null;
 function iniciarLatido() {
   clearInterval(temporizador2);
+  ultimoEnLinea = null;
   temporizador2 = setInterval(latido, INTERVALO_LATIDO);
 }
 function detenerLatido() {
@@ -671,8 +673,9 @@ async function latido() {
       irALogin(MENSAJE_SESION_CERRADA);
       return;
     }
-    const antes = enLinea;
-    marcarEnLinea(r === "activa");
+    const antes = ultimoEnLinea ?? enLinea;
+    ultimoEnLinea = r === "activa";
+    marcarEnLinea(ultimoEnLinea);
     if (enLinea && !antes) {
       await refrescarTurno();
     } else {

@@ -12,9 +12,13 @@ const LATIDOS_POR_CATALOGO = 30;
 let temporizador = 0;
 let latidosEnLinea = 0;
 let enCurso = false;
+// What the previous beat saw: other modules also mark the flag, and the shift must be asked again
+// whenever a beat finds the cloud after one that did not.
+let ultimoEnLinea = null;
 
 export function iniciarLatido() {
   clearInterval(temporizador);
+  ultimoEnLinea = null;
   temporizador = setInterval(latido, INTERVALO_LATIDO);
 }
 
@@ -43,8 +47,9 @@ export async function latido() {
       irALogin(MENSAJE_SESION_CERRADA);
       return;
     }
-    const antes = enLinea;
-    marcarEnLinea(r === 'activa');
+    const antes = ultimoEnLinea ?? enLinea;
+    ultimoEnLinea = r === 'activa';
+    marcarEnLinea(ultimoEnLinea);
     if (enLinea && !antes) {
       // Volvió la red: el turno pudo abrirse o cerrarse en la web, y si es obligatorio ahora sí se pide.
       await refrescarTurno();

@@ -11,6 +11,7 @@
 #include "lib/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 #include "sesion/comandos_subida.hpp"
+#include "sesion/sincronizar_catalogo.hpp"
 
 namespace tindali {
 namespace {
@@ -120,6 +121,7 @@ constexpr std::array kTabla = {
     Comando{"lista_precio_tercero", Tipo::T, preparar_lista_precio_tercero},
     Comando{"crear_tercero", Tipo::B, preparar_crear_tercero},
     Comando{"entregar_consignacion", Tipo::B, preparar_entregar_consignacion},
+    Comando{"sincronizar_catalogo", Tipo::B, preparar_sincronizar_catalogo},
 
     // Printing and the scale.
     Comando{"config_impresion", Tipo::T, config_impresion_cmd},

@@ -361,7 +361,8 @@ test('el esperado suma el efectivo sin subir del turno; la nota no cuenta ventas
     await p.keyboard.press('Enter');
     await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
 
-    // One cash sale stored on the till and not uploaded.
+    // One cash sale stored on the till and not uploaded: the cloud refuses uploads for now.
+    await e.nube.control('falla', { ruta: 'ventas/create-v2', estado: 500 });
     const venta = await p.evaluate(async () => {
       await window.tindali.invocar('cargar_productos_demo');
       const [prod] = await window.tindali.invocar('buscar_productos', { q: '' });
@@ -480,10 +481,11 @@ test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async 
     await visible(p, '#dlg-abrir');
     await p.keyboard.press('Enter');
     await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
-    // Entering ends with reading the shift from the cloud; revoke only after it, so cierre_preview
-    // is the command that meets the ended sign-in.
-    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'turnomonto/activo'),
-      'lectura del turno al entrar');
+    // Entering ends with the silent catalogue download (its last request asks for corkage); revoke
+    // only after it, so cierre_preview is the command that meets the ended sign-in.
+    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta.startsWith('descorche/resumen')),
+      'descarga del catálogo al entrar');
+    await p.waitForTimeout(300);
     await e.nube.control('revocar', {});
     await p.click('#barra-sede'); // cierre_preview meets the ended sign-in
     await visible(p, '#vista-login');

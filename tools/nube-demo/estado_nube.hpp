@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogo_nube.hpp"
+
 namespace tindali::nube {
 
 struct Sucursal {
@@ -66,6 +68,7 @@ struct EstadoNube {
   Empresa empresa;
   std::vector<Sucursal> sucursales;
   std::vector<Usuario> usuarios;
+  CatalogoNube catalogo = catalogo_demo();  // what the catalogue download serves
   std::map<std::string, int> tokens;  // token -> user id
   std::set<std::string> revocados;
   std::map<int, Turno> turnos_abiertos;  // user id -> open shift

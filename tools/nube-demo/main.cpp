@@ -1,7 +1,8 @@
 // nube-demo: the simulated cloud on loopback.
-//   nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]
+//   nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA] [--productos N --clientes M]
 // When ready it prints "api=<base>/v1/api" and "web=<base>/" and serves until interrupted.
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +14,17 @@ int main(int argc, char** argv) {
   tindali::nube::NubeDemo::Opciones op;
   bool con_puerto = false;
   std::string actualizacion;
+  std::int64_t productos = 0, clientes = 0;
+  // A count for the large-catalogue generator; false when it is not a non-negative number.
+  auto cantidad = [&](const char* texto, std::int64_t& destino) {
+    try {
+      std::size_t usado = 0;
+      destino = std::stoll(texto, &usado);
+      return usado == std::string_view(texto).size() && destino >= 0;
+    } catch (...) {
+      return false;
+    }
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--puerto" && i + 1 < argc) {
@@ -25,6 +37,16 @@ int main(int argc, char** argv) {
       con_puerto = op.puerto >= 0 && op.puerto <= 65535;
     } else if (a == "--actualizacion" && i + 1 < argc) {
       actualizacion = argv[++i];
+    } else if (a == "--productos" && i + 1 < argc) {
+      if (!cantidad(argv[++i], productos)) {
+        con_puerto = false;
+        break;
+      }
+    } else if (a == "--clientes" && i + 1 < argc) {
+      if (!cantidad(argv[++i], clientes)) {
+        con_puerto = false;
+        break;
+      }
     } else if (a == "--https" && i + 2 < argc) {
       op.cert = argv[++i];
       op.key = argv[++i];
@@ -34,7 +56,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!con_puerto) {
-    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA]\n";
+    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA] [--productos N --clientes M]\n";
     return 2;
   }
 
@@ -47,6 +69,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &senales, nullptr);
 
   tindali::nube::NubeDemo nube(op);
+  if (productos > 0 || clientes > 0)
+    nube.con_estado([&](tindali::nube::EstadoNube& e) { tindali::nube::generar_catalogo(e.catalogo, productos, clientes); });
   if (!actualizacion.empty() && !nube.preparar_actualizacion(actualizacion)) {
     std::cerr << "nube-demo: la carpeta de actualización no tiene version, instalador y firma: " << actualizacion << '\n';
     return 1;

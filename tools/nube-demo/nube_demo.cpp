@@ -28,6 +28,7 @@ std::optional<std::string> token_de(const httplib::Request& req) {
 
 NubeDemo::NubeDemo(Opciones opciones)
     : opciones_(std::move(opciones)), estado_(estado_demo()), imagenes_(imagenes_demo()) {
+  rutas_catalogo(rutas_);
   rutas_sesion(rutas_);
   rutas_turnos(rutas_);
   rutas_ventas(rutas_);

@@ -79,6 +79,7 @@ struct RutaApi {
 };
 
 // Each family of endpoints adds its routes here.
+void rutas_catalogo(std::vector<RutaApi>& rutas);
 void rutas_sesion(std::vector<RutaApi>& rutas);
 void rutas_turnos(std::vector<RutaApi>& rutas);
 void rutas_ventas(std::vector<RutaApi>& rutas);
