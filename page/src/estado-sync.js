@@ -35,6 +35,8 @@ export async function subirPendientes({ silencioso = true } = {}) {
     return;
   }
   if (r?.ocupado) return;
-  if (typeof r?.sin_red === 'boolean') marcarEnLinea(!r.sin_red);
+  // A walk that sent nothing never reached the cloud: it says nothing about the network.
+  if (r?.sin_red === true) marcarEnLinea(false);
+  else if (r?.sin_red === false && r.subidas > 0) marcarEnLinea(true);
   await actualizarEstado();
 }

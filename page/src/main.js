@@ -5,7 +5,6 @@ import { iniciarReloj } from './reloj.js';
 import { iniciarSesion, arrancar, irASucursal, salir } from './sesion.js';
 import { iniciarTurno, pedirApertura, pedirCierre } from './turno.js';
 import { iniciarMenu } from './menu-usuario.js';
-import './venta-enchufe.js';
 
 iniciarDialogos();
 iniciarFoco();

@@ -481,10 +481,10 @@ test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async 
     await visible(p, '#dlg-abrir');
     await p.keyboard.press('Enter');
     await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
-    // Entering ends with the silent catalogue download (its last request asks for corkage); revoke
-    // only after it, so cierre_preview is the command that meets the ended sign-in.
-    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta.startsWith('descorche/resumen')),
-      'descarga del catálogo al entrar');
+    // Entering ends with reading the shift from the cloud; revoke only after it, so cierre_preview
+    // is the command that meets the ended sign-in.
+    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'turnomonto/activo'),
+      'lectura del turno al entrar');
     await p.waitForTimeout(300);
     await e.nube.control('revocar', {});
     await p.click('#barra-sede'); // cierre_preview meets the ended sign-in
