@@ -10,7 +10,7 @@ if(NOT EXISTS ${ESBUILD})
 endif()
 
 file(GLOB_RECURSE FUENTES_MAIN_JS CONFIGURE_DEPENDS ${PAGINA}/src/*.js)
-# Same invocation as page/empaquetar.sh, so the served main.js is byte for byte the committed one.
+# Same invocation as page/empaquetar.sh (which writes page/main.js for a look by hand; not committed).
 add_custom_command(OUTPUT ${PAGINA_GEN}/main.js
   COMMAND ${ESBUILD} src/main.js --bundle --format=esm --log-level=warning --outfile=${PAGINA_GEN}/main.js
           "--banner:js=// Generado por page/empaquetar.sh a partir de page/src/: no se edita a mano."
