@@ -5,6 +5,7 @@ import { iniciarReloj } from './reloj.js';
 import { iniciarSesion, arrancar, irASucursal, salir } from './sesion.js';
 import { iniciarTurno, pedirApertura, pedirCierre } from './turno.js';
 import { iniciarMenu } from './menu-usuario.js';
+import { enchufarVenta } from './enchufe-venta.js';
 
 iniciarDialogos();
 iniciarFoco();
@@ -12,4 +13,5 @@ iniciarReloj();
 iniciarSesion();
 iniciarTurno();
 iniciarMenu({ pedirApertura, pedirCierre, irASucursal, salir });
+enchufarVenta();
 arrancar();

@@ -1,0 +1,16 @@
+// Conecta la vista de venta (catálogo, hojas y carrito) con la entrada y la salida de la sesión.
+import { alEntrarVenta, alSincronizarCatalogo, alIrALogin } from './ganchos.js';
+import { marcarEnLinea } from './estado.js';
+import { manejarSesion } from './sesion.js';
+import { actualizarEstado } from './estado-sync.js';
+import {
+  iniciarVenta, entrarVistaVenta, entrarCatalogoYCarrito, salirCatalogoYCarrito, sincronizarCatalogo,
+} from './venta.js';
+
+export function enchufarVenta() {
+  iniciarVenta({ enLinea: marcarEnLinea, sesionCerrada: manejarSesion, estadoSync: actualizarEstado });
+  alEntrarVenta(entrarVistaVenta, { fase: 'vista' });
+  alEntrarVenta(entrarCatalogoYCarrito, { fase: 'local' });
+  alSincronizarCatalogo(() => sincronizarCatalogo({ silencioso: true }));
+  alIrALogin(salirCatalogoYCarrito);
+}
