@@ -3,6 +3,7 @@ import { alEntrarVenta, alSincronizarCatalogo, alIrALogin } from './ganchos.js';
 import { marcarEnLinea } from './estado.js';
 import { manejarSesion } from './sesion.js';
 import { actualizarEstado } from './estado-sync.js';
+import { cargarConfigImpresion } from './configuracion.js';
 import {
   iniciarVenta, entrarVistaVenta, entrarCatalogoYCarrito, salirCatalogoYCarrito, sincronizarCatalogo,
 } from './venta.js';
@@ -11,6 +12,7 @@ export function enchufarVenta() {
   iniciarVenta({ enLinea: marcarEnLinea, sesionCerrada: manejarSesion, estadoSync: actualizarEstado });
   alEntrarVenta(entrarVistaVenta, { fase: 'vista' });
   alEntrarVenta(entrarCatalogoYCarrito, { fase: 'local' });
+  alEntrarVenta(cargarConfigImpresion, { fase: 'local' });
   alSincronizarCatalogo(() => sincronizarCatalogo({ silencioso: true }));
   alIrALogin(salirCatalogoYCarrito);
 }
