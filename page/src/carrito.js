@@ -4,7 +4,7 @@ import { avisar } from './aviso.js';
 import { enfocarBuscar } from './vistas.js';
 import { pesos, cantidadTexto } from './numeros.js';
 import { resolverPrecioProducto, aplicarListaTercero } from './lista-precio.js';
-import { icono, el, ponerTexto } from './dom.js';
+import { icono, el, ponerTexto, ponerHijos } from './dom.js';
 import {
   DOC_CONSUMIDOR_FINAL, nuevaHoja as hojaVacia, numeroNuevaHoja, indiceTrasCerrar, aplicarAgregar,
   repreciarLineas, calcular, desgloseImpuestos, totalLinea, pasoLinea, nombreLinea, precioListaLinea,
@@ -144,6 +144,27 @@ function filaLinea(clave, l) {
   return piezas;
 }
 
+// Lo que se ve de una línea: si no cambió, su fila pintada se reusa tal cual (un carrito de cientos
+// de líneas se redibuja en cada escaneo).
+function firmaLinea(l) {
+  const enMesa = lineaEnMesa(l, venta.descorche);
+  return [nombreLinea(l), totalLinea(l), pasoLinea(l), l.cantidad, l.lista ? precioListaLinea(l) : l.precio,
+    l.origen_precio, venta.descorche.activo && tarifaDescorche(l) > 0, l.mesa, enMesa,
+    enMesa ? descorcheLinea(l, venta.descorche) : 0, enMesa ? cantDescorche(l) : 0].join('\u0001');
+}
+
+const pintadas = new Map(); // clave → { linea, firma, piezas }
+
+function piezasLinea(clave, l) {
+  const firma = firmaLinea(l);
+  const previa = pintadas.get(clave);
+  // Los botones guardan la línea misma: otra línea con la misma clave (otra hoja) se pinta de nuevo.
+  if (previa && previa.linea === l && previa.firma === firma) return previa.piezas;
+  const piezas = filaLinea(clave, l);
+  pintadas.set(clave, { linea: l, firma, piezas });
+  return piezas;
+}
+
 export function pintarCarrito() {
   const hoja = hojaActual();
   pintarPestanas();
@@ -151,11 +172,11 @@ export function pintarCarrito() {
   const lineas = document.getElementById('lineas');
   const vacio = hoja.lineas.size === 0;
   const filas = [];
-  for (const [clave, l] of hoja.lineas) filas.push(...filaLinea(clave, l));
-  lineas.replaceChildren(...filas);
+  for (const [clave, l] of hoja.lineas) filas.push(...piezasLinea(clave, l));
+  for (const clave of pintadas.keys()) if (!hoja.lineas.has(clave)) pintadas.delete(clave);
+  if (ponerHijos(lineas, filas)) lineas.scrollTop = lineas.scrollHeight;
   lineas.hidden = vacio;
   document.getElementById('carrito-vacio').hidden = !vacio;
-  lineas.scrollTop = lineas.scrollHeight;
 
   const c = calcular(hoja, venta.descorche);
   ponerTexto(document.getElementById('carrito-titulo'), `Venta ${hoja.n}`);

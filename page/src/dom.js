@@ -32,3 +32,32 @@ export function ponerAtributo(e, nombre, valor) {
 export function ponerOculto(e, oculto) {
   if (e.hidden !== oculto) e.hidden = oculto;
 }
+
+// Deja en `padre` exactamente `nodos`, en ese orden, tocando solo lo que difiere: un nodo que ya está
+// en su sitio no se mueve (moverlo obligaría a recalcular su estilo y su disposición).
+export function ponerHijos(padre, nodos) {
+  const queridos = new Set(nodos);
+  let actual = padre.firstChild;
+  let cambio = false;
+  for (const n of nodos) {
+    while (actual && !queridos.has(actual)) {
+      const siguiente = actual.nextSibling;
+      actual.remove();
+      actual = siguiente;
+      cambio = true;
+    }
+    if (actual === n) {
+      actual = actual.nextSibling;
+    } else {
+      padre.insertBefore(n, actual);
+      cambio = true;
+    }
+  }
+  while (actual) {
+    const siguiente = actual.nextSibling;
+    actual.remove();
+    actual = siguiente;
+    cambio = true;
+  }
+  return cambio;
+}

@@ -51,6 +51,8 @@ bool NubeDemo::iniciar() {
     servidor_ = std::make_unique<httplib::Server>();
   if (!servidor_->is_valid()) return false;
   servidor_->set_keep_alive_max_count(1);
+  // Head and body are two writes: without this each answer waits on the client's delayed ACK.
+  servidor_->set_tcp_nodelay(true);
   servidor_->Get("/v1/api/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_api(q, r); });
   servidor_->Post("/v1/api/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_api(q, r); });
   servidor_->Get("/_demo/(.*)", [this](const httplib::Request& q, httplib::Response& r) { atender_control(q, r); });

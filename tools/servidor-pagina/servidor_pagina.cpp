@@ -27,6 +27,9 @@ ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes,
     : despachador_(despachador), politica_(politica_contenido(ajustes, Puerta::Servidor)), token_(std::move(token)) {
   // Slow kind B commands hold a connection each while they wait: room for them beside the page's loads.
   http_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // An answer's head and body leave in two writes: without this the body waits on the browser's
+  // delayed acknowledgement, some 40 ms per command.
+  http_.set_tcp_nodelay(true);
   http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { archivo(req, res); });
   http_.Post(std::string(kRutaComando), [this](const httplib::Request& req, httplib::Response& res) { comando(req, res); });
 }

@@ -1,0 +1,204 @@
+// Hand-run measurements of the selling view in headless Chromium over servidor-pagina:
+//   scan → line drawn, 200-line cart redraw, 60-card grid paint, scrolling through 1,000 products.
+// Each figure is the median of its runs and is printed next to the bare work it wraps (the bridge
+// round trip of the same search; a bare layout of the view), since these machines are noisy.
+//
+//   SERVIDOR_PAGINA=build/release/bin/servidor-pagina NUBE_DEMO=build/release/bin/nube-demo \
+//     node tests/bench/pagina/medir-pagina.mjs [--productos 50000]
+//
+// Without --productos the till holds the 14 demonstration products; with it, nube-demo generates
+// that catalogue and the till downloads it through the real sign-in and catalogue commands first.
+import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from '../../navegador/ayuda.mjs';
+
+const i = process.argv.indexOf('--productos');
+const productos = i > 0 ? Number(process.argv[i + 1]) : 0;
+const ENTRADA = new URL('./entrada-medicion.mjs', import.meta.url).pathname;
+const RONDAS = 30;
+
+const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const ms = (x) => `${x.toFixed(2)} ms`;
+
+let nube = null;
+let sp;
+let nav;
+try {
+  if (productos > 0) {
+    nube = await arrancarNube(['--productos', String(productos), '--clientes', '10']);
+    sp = await arrancarServidor(['--api', nube.api, '--web', nube.web]);
+  } else {
+    sp = await arrancarServidor();
+  }
+  nav = await abrirNavegador();
+  const q = await nav.contexto.newPage();
+  await q.goto(sp.direccion, { waitUntil: 'load' });
+  const t0 = Date.now();
+  if (productos > 0) {
+    await q.evaluate(async () => {
+      await window.tindali.invocar('iniciar_sesion', { identificador: 'cajero', clave: 'cajero123', local: false });
+      await window.tindali.invocar('sincronizar_catalogo', {});
+    });
+    console.log(`catálogo de ${productos} productos descargado en ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+  } else {
+    await q.evaluate(() => window.tindali.invocar('cargar_productos_demo'));
+  }
+  await q.close();
+  // Una página nueva: la misma dirección con otro main.js (un goto a la misma URL no recargaría).
+  const p = await nav.contexto.newPage();
+  await servirEntradaPropia(p, ENTRADA);
+  await p.goto(sp.direccion, { waitUntil: 'load' });
+  await p.waitForSelector('html[data-venta-lista="si"]');
+
+  // Códigos de barras de la primera página, para escanear uno distinto en cada ronda.
+  const codigos = await p.evaluate(() => window.medicion.catalogo.visibles
+    .filter((x) => x.codigo_barras && Number(x.precio) > 0 && Number(x.existencia) > 0).map((x) => x.codigo_barras));
+
+  const r = await p.evaluate(async ({ codigos, RONDAS }) => {
+    const m = window.medicion;
+    const marco = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+    // "Pintado" = DOM escrito y su estilo y disposición calculados (lo que cuesta a la página);
+    // esperar el siguiente marco solo sumaría la espera del refresco de pantalla.
+    const dispuesto = () => document.getElementById('vista-pos').getBoundingClientRect().height;
+    const caja = document.getElementById('buscar');
+    const lineas = document.getElementById('lineas');
+    const out = { escaneo: [], puente: [], carrito200: [], carrito200Desnudo: [], agregar200: [], grilla60Desnudo: [], grilla60: [], busquedaVacia: [], marcoVacio: [] };
+
+    // La operación desnuda de los redibujos: forzar la disposición de la vista sin cambiar nada.
+    for (let k = 0; k < RONDAS; k += 1) {
+      await marco();
+      const t = performance.now();
+      document.getElementById('lineas').style.minHeight = `${k % 2}px`;
+      dispuesto();
+      out.marcoVacio.push(performance.now() - t);
+    }
+    // Escaneo: Enter con un código en la caja hasta que la línea está pintada.
+    for (let k = 0; k < RONDAS; k += 1) {
+      const codigo = codigos[k % codigos.length];
+      const t1 = performance.now();
+      await m.invocar('buscar_productos', { q: codigo, categoria: null, desde: 0 });
+      out.puente.push(performance.now() - t1);
+      const cambio = new Promise((ok) => {
+        const mo = new MutationObserver(() => { mo.disconnect(); ok(); });
+        mo.observe(lineas, { childList: true, subtree: true, characterData: true });
+      });
+      caja.value = codigo;
+      const t = performance.now();
+      caja.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+      await cambio;
+      dispuesto();
+      out.escaneo.push(performance.now() - t);
+    }
+    // Carritos de 200 líneas en dos hojas. Redibujo completo: pasar de una hoja a la otra (ninguna
+    // fila se reusa). Escaneo en un carrito de 200 líneas: una línea cambia, las demás se reusan.
+    const producto = (k) => ({
+      id: 900000 + k, id_producto: 900000 + k, nombre: `Producto de medición ${k}`, precio: 1000 + k,
+      tarifa_iva: 19, existencia: 10, listas: [], impuestos: [{ nombre: 'IVA', codigo: '01', tarifa: 19 }],
+    });
+    m.hojaActual().lineas.clear();
+    for (let k = 0; k < 200; k += 1) m.agregar(producto(k), 1);
+    m.nuevaVenta();
+    for (let k = 0; k < 200; k += 1) m.agregar(producto(k), 1);
+    const hojas = [m.venta.activa - 1, m.venta.activa];
+    for (let k = 0; k < RONDAS; k += 1) {
+      const t = performance.now();
+      m.elegirHoja(hojas[k % 2]);
+      dispuesto();
+      out.carrito200.push(performance.now() - t);
+      const copias = [...lineas.children].map((n) => n.cloneNode(true));
+      const originales = [...lineas.children];
+      const t2 = performance.now();
+      lineas.replaceChildren(...copias);
+      dispuesto();
+      out.carrito200Desnudo.push(performance.now() - t2);
+      lineas.replaceChildren(...originales);
+    }
+    out.lineasPintadas = lineas.querySelectorAll('.linea').length;
+    for (let k = 0; k < RONDAS; k += 1) {
+      const t = performance.now();
+      m.agregar(producto(k % 200), 1);
+      dispuesto();
+      out.agregar200.push(performance.now() - t);
+    }
+    // Grilla de 60 tarjetas nuevas (sin tarjetas que reusar).
+    const filas = Array.from({ length: 60 }, (_, k) => ({
+      id: 800000 + k, id_producto: 800000 + k, nombre: `Tarjeta ${k}`, precio: 2500, tarifa_iva: 0,
+      existencia: 5 + k, categoria: 'Medición', imagen: null, listas: [], impuestos: [], descorche: 0,
+    }));
+    for (let k = 0; k < RONDAS; k += 1) {
+      m.vaciarGrilla();
+      await marco();
+      const t = performance.now();
+      m.pintarTarjetas(m.filasGrilla(filas));
+      dispuesto();
+      out.grilla60.push(performance.now() - t);
+      const g = document.getElementById('grilla');
+      const originales = [...g.children];
+      const copias = originales.map((n) => n.cloneNode(true));
+      g.replaceChildren();
+      dispuesto();
+      const t2 = performance.now();
+      g.replaceChildren(...copias);
+      dispuesto();
+      out.grilla60Desnudo.push(performance.now() - t2);
+      g.replaceChildren(...originales);
+    }
+    // Búsqueda vacía desde una grilla vacía: puente + conteo + tarjetas de la primera página.
+    for (let k = 0; k < RONDAS; k += 1) {
+      m.vaciarGrilla();
+      await marco();
+      const t = performance.now();
+      await m.buscar('', false);
+      dispuesto();
+      out.busquedaVacia.push(performance.now() - t);
+    }
+    out.tarjetasPrimeraPagina = document.querySelectorAll('#grilla .tarjeta').length;
+    return out;
+  }, { codigos, RONDAS });
+
+  const base = mediana(r.marcoVacio);
+  console.log(`productos en la caja: ${productos || 14}; rondas: ${RONDAS}; disposición desnuda: ${ms(base)}`);
+  const fila = (nombre, xs, desnudo, que) => console.log(
+    `${nombre.padEnd(38)} ${ms(mediana(xs)).padStart(10)}   ${que} ${ms(desnudo).padStart(9)}   razón ${(mediana(xs) / desnudo).toFixed(2)}`);
+  fila('escaneo → línea pintada', r.escaneo, mediana(r.puente), 'buscar_productos solo');
+  fila(`cambio de hoja: ${r.lineasPintadas} líneas pintadas`, r.carrito200, mediana(r.carrito200Desnudo), 'mismos nodos copiados');
+  fila('un producto más en 200 líneas', r.agregar200, mediana(r.carrito200Desnudo), 'mismos nodos copiados');
+  fila('grilla de 60 tarjetas nuevas', r.grilla60, mediana(r.grilla60Desnudo), 'mismos nodos copiados');
+  fila(`búsqueda vacía (${r.tarjetasPrimeraPagina} tarjetas)`, r.busquedaVacia, base, 'disposición desnuda');
+
+  if (productos >= 1000) {
+    // Desplazarse hasta tener 1.000 productos: cada página llega 600 px antes del final.
+    const d = await p.evaluate(async () => {
+      const m = window.medicion;
+      const g = document.getElementById('grilla');
+      await m.buscar('', false);
+      g.scrollTop = 0;
+      const largos = [];
+      const po = new PerformanceObserver((l) => { for (const e of l.getEntries()) largos.push(e.duration); });
+      po.observe({ type: 'longtask', buffered: false });
+      const marcos = [];
+      let previo = performance.now();
+      let seguir = true;
+      const medirMarcos = (t) => { marcos.push(t - previo); previo = t; if (seguir) requestAnimationFrame(medirMarcos); };
+      requestAnimationFrame(medirMarcos);
+      const t = performance.now();
+      while (m.catalogo.visibles.length < 1000) {
+        g.scrollTop += 400;
+        await new Promise((ok) => requestAnimationFrame(ok));
+      }
+      const total = performance.now() - t;
+      seguir = false;
+      po.disconnect();
+      marcos.sort((a, b) => a - b);
+      return {
+        total, cargados: m.catalogo.visibles.length, tarjetas: g.querySelectorAll('.tarjeta').length,
+        p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)],
+        peor: marcos[marcos.length - 1], tareasLargas: largos.length,
+      };
+    });
+    console.log(`desplazarse hasta ${d.cargados} productos (${d.tarjetas} tarjetas): ${ms(d.total)}; ` +
+      `marcos p50 ${ms(d.p50)}, p95 ${ms(d.p95)}, peor ${ms(d.peor)}; tareas largas (>50 ms): ${d.tareasLargas}`);
+  }
+} finally {
+  await nav?.cerrar();
+  await sp?.parar();
+  await nube?.parar();
+}
