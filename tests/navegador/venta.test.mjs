@@ -78,6 +78,22 @@ test('escanear un código: una línea, la caja vacía y la lista completa de vue
   await p.close();
 });
 
+test('otro producto en la venta no rehace las filas que no cambiaron; la que cambia sí se repinta', async () => {
+  const p = await venta();
+  await escanear(p, '7702090000123');
+  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
+  await p.evaluate(() => { window.primeraFila = document.querySelector('#lineas .linea'); });
+  await escanear(p, '7701234567890');
+  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 2);
+  assert.equal(await p.evaluate(() => document.querySelector('#lineas .linea') === window.primeraFila), true);
+  await escanear(p, '7702090000123');
+  await p.waitForFunction(() => document.querySelector('#lineas .linea-cantidad')?.textContent === '2');
+  assert.equal(await p.evaluate(() => document.querySelector('#lineas .linea') === window.primeraFila), false);
+  assert.equal(await lineas(p).first().locator('.linea-total').textContent(), '$6.000');
+  assert.deepEqual(await lineas(p).locator('.linea-nombre').allTextContents(), ['Gaseosa 400 ml', 'Pandebono']);
+  await p.close();
+});
+
 test('un código que nadie tiene queda en la caja, seleccionado, con la línea de sin resultados', async () => {
   const p = await venta();
   await escanear(p, '999000111');
