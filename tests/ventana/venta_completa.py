@@ -227,11 +227,12 @@ def main():
 
         registro_pos = open(os.path.join(raiz, "tindali-pos.log"), "w")
         pos = subprocess.Popen([POS], env=env, stdout=registro_pos, stderr=subprocess.STDOUT)
-        ventana = esperar(lambda: subprocess.run(["xdotool", "search", "--name", "^Tindali POS$"], env=env,
+        ventana = esperar(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Tindali POS$"], env=env,
                                                  capture_output=True, text=True).stdout.split(), 60, "la ventana")
         if not ventana:
             return 1
-        xdotool(env, "windowactivate", "--sync", ventana[0])
+        # No window manager under Xvfb: give the window the keyboard focus directly.
+        xdotool(env, "windowfocus", "--sync", ventana[0])
         time.sleep(3)  # the page loads and puts the focus in the user field
 
         # Sign in as the cashier; one branch, no shift required: straight to selling.
