@@ -60,7 +60,7 @@ try {
     const dispuesto = () => document.getElementById('vista-pos').getBoundingClientRect().height;
     const caja = document.getElementById('buscar');
     const lineas = document.getElementById('lineas');
-    const out = { escaneo: [], puente: [], carrito200: [], carrito200Desnudo: [], agregar200: [], grilla60Desnudo: [], grilla60: [], busquedaVacia: [], marcoVacio: [] };
+    const out = { escaneo: [], puente: [], puenteVacio: [], carrito200: [], carrito200Desnudo: [], agregar200: [], grilla60Desnudo: [], grilla60: [], busquedaVacia: [], marcoVacio: [] };
 
     // La operación desnuda de los redibujos: forzar la disposición de la vista sin cambiar nada.
     for (let k = 0; k < RONDAS; k += 1) {
@@ -76,6 +76,9 @@ try {
       const t1 = performance.now();
       await m.invocar('buscar_productos', { q: codigo, categoria: null, desde: 0 });
       out.puente.push(performance.now() - t1);
+      const t3 = performance.now();
+      await m.invocar('modo_desarrollo', {});
+      out.puenteVacio.push(performance.now() - t3);
       const cambio = new Promise((ok) => {
         const mo = new MutationObserver(() => { mo.disconnect(); ok(); });
         mo.observe(lineas, { childList: true, subtree: true, characterData: true });
@@ -159,6 +162,7 @@ try {
   const fila = (nombre, xs, desnudo, que) => console.log(
     `${nombre.padEnd(38)} ${ms(mediana(xs)).padStart(10)}   ${que} ${ms(desnudo).padStart(9)}   razón ${(mediana(xs) / desnudo).toFixed(2)}`);
   fila('escaneo → línea pintada', r.escaneo, mediana(r.puente), 'buscar_productos solo');
+  fila('buscar_productos por el puente', r.puente, mediana(r.puenteVacio), 'modo_desarrollo');
   fila(`cambio de hoja: ${r.lineasPintadas} líneas pintadas`, r.carrito200, mediana(r.carrito200Desnudo), 'mismos nodos copiados');
   fila('un producto más en 200 líneas', r.agregar200, mediana(r.carrito200Desnudo), 'mismos nodos copiados');
   fila('grilla de 60 tarjetas nuevas', r.grilla60, mediana(r.grilla60Desnudo), 'mismos nodos copiados');
