@@ -26,6 +26,9 @@ async function escenario({ hora, pausado = false, nube: argsNube = [], entorno =
   let sp;
   try {
     sp = await arrancarServidor(['--api', nube.api, '--web', nube.web]);
+  } catch (error) {
+    await nube.parar();
+    throw error;
   } finally {
     for (const [k, v] of Object.entries(antes)) {
       if (v === undefined) delete process.env[k];
@@ -105,11 +108,11 @@ async function capturas(p, nombre) {
   if (!CAPTURAS) return;
   mkdirSync(CAPTURAS, { recursive: true });
   await p.evaluate(() => document.fonts.ready);
-  for (const [esquema, tema] of [['light', 'claro'], ['dark', 'oscuro']]) {
+  for (const [esquema, tema, sufijo] of [['light', 'claro', 'clara'], ['dark', 'oscuro', 'oscura']]) {
     await p.emulateMedia({ colorScheme: esquema });
     await p.waitForFunction((t) => document.documentElement.dataset.tema === t, tema);
     await p.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
-    await p.screenshot({ path: join(CAPTURAS, `${nombre}-${tema}.png`) });
+    await p.screenshot({ path: join(CAPTURAS, `${nombre}-${sufijo}.png`) });
   }
   await p.emulateMedia({ colorScheme: 'light' });
 }
@@ -229,7 +232,19 @@ async function cupsPrivado() {
     s.on('connect', () => { s.destroy(); r(true); });
     s.on('error', () => r(false));
   });
-  await hastaQue(responde, 'cupsd escucha');
+  const parar = async () => {
+    if (hijo.exitCode === null) {
+      process.kill(hijo.pid, 'SIGTERM');
+      await once(hijo, 'exit');
+    }
+    rmSync(dir, { recursive: true, force: true });
+  };
+  try {
+    await hastaQue(responde, 'cupsd escucha');
+  } catch (error) {
+    await parar();
+    throw error;
+  }
   return {
     socket,
     salida: join(dir, 'salida'),
@@ -237,13 +252,7 @@ async function cupsPrivado() {
       execFileSync('/usr/sbin/lpadmin', ['-p', nombre, '-E', '-v', `capture:${join(dir, 'salida')}`],
         { env: { ...process.env, CUPS_SERVER: socket }, stdio: 'ignore' });
     },
-    async parar() {
-      if (hijo.exitCode === null) {
-        process.kill(hijo.pid, 'SIGTERM');
-        await once(hijo, 'exit');
-      }
-      rmSync(dir, { recursive: true, force: true });
-    },
+    parar,
   };
 }
 
