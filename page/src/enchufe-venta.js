@@ -4,6 +4,7 @@ import { marcarEnLinea } from './estado.js';
 import { manejarSesion } from './sesion.js';
 import { actualizarEstado } from './estado-sync.js';
 import { cargarConfigImpresion } from './configuracion.js';
+import { iniciarAjustes } from './ajustes.js';
 import {
   iniciarVenta, entrarVistaVenta, entrarCatalogoYCarrito, salirCatalogoYCarrito, sincronizarCatalogo,
 } from './venta.js';
@@ -15,4 +16,5 @@ export function enchufarVenta() {
   alEntrarVenta(cargarConfigImpresion, { fase: 'local' });
   alSincronizarCatalogo(() => sincronizarCatalogo({ silencioso: true }));
   alIrALogin(salirCatalogoYCarrito);
+  iniciarAjustes();
 }

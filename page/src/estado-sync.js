@@ -2,6 +2,10 @@
 import { invocar } from './puente.js';
 import { enLinea, marcarEnLinea } from './estado.js';
 import { manejarSesion } from './sesion.js';
+import { avisar } from './aviso.js';
+import { sincronizarCatalogo } from './catalogo.js';
+import { sinPrefijoRed } from './textos-sesion.js';
+import { avisoSubida } from './textos-ajustes.js';
 
 export let pendientesSync = 0;
 
@@ -22,21 +26,33 @@ export async function actualizarEstado() {
     : 'Toca para actualizar catálogo';
 }
 
-// Subida en silencio (al entrar y en el latido). El comando puede no existir aún en el núcleo:
-// entonces no hay nada que subir.
+// Subida de las ventas en espera: callada al entrar, tras cada venta y en el latido; con avisos
+// cuando la pide el cajero desde el botón de estado.
 export async function subirPendientes({ silencioso = true } = {}) {
   let r;
   try {
     r = await invocar('sincronizar_pendientes', {});
   } catch (e) {
     if (manejarSesion(e)) return;
-    if (String(e).startsWith('comando desconocido')) return;
-    if (!silencioso) throw e;
+    if (!silencioso) avisar('No se pudieron subir las ventas', sinPrefijoRed(e));
     return;
   }
-  if (r?.ocupado) return;
+  if (r?.ocupado) return; // otra subida ya corre en el núcleo
   // A walk that sent nothing never reached the cloud: it says nothing about the network.
   if (r?.sin_red === true) marcarEnLinea(false);
   else if (r?.sin_red === false && r.subidas > 0) marcarEnLinea(true);
   await actualizarEstado();
+  if (silencioso) return;
+  const aviso = avisoSubida(r);
+  if (aviso) avisar(...aviso);
+}
+
+// El botón de estado: con ventas por subir las sube; si no, actualiza el catálogo. Ambos con aviso.
+async function alTocarEstado() {
+  if (pendientesSync > 0) await subirPendientes({ silencioso: false });
+  else await sincronizarCatalogo({ silencioso: false });
+}
+
+export function iniciarEstadoSync() {
+  document.getElementById('estado-sync').addEventListener('click', alTocarEstado);
 }

@@ -85,8 +85,9 @@ export async function abrirNavegador() {
 
 export const NUBE_DEMO = process.env.NUBE_DEMO;
 
-// Starts the simulated cloud on a free loopback port; resolves with its api and web bases, a way to
-// use its control paths (/_demo/...) and a stop() by PID.
+// Starts the simulated cloud on a free loopback port (`extra`: more of its arguments, such as
+// --actualizacion DIR); resolves with its api and web bases, a way to use its control paths
+// (/_demo/...) and a stop() by PID.
 export async function arrancarNube(extra = []) {
   const hijo = spawn(NUBE_DEMO, ['--puerto', '0', ...extra], { stdio: ['ignore', 'pipe', 'inherit'] });
   let salida = '';
