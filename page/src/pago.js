@@ -159,6 +159,10 @@ export function pintarResumen() {
   ponerTexto($('falta-texto'), s.restante.texto);
   ponerTexto($('falta-valor'), s.restante.valor);
 
+  // La última fila no se quita: su botón se apaga.
+  const todas = filas();
+  for (const f of todas) f.querySelector('.pago-quitar').disabled = todas.length <= 1;
+
   ponerTexto($('pago-error'), '');
   pintarRapidos(s);
 }

@@ -8,6 +8,7 @@ import { arrancarServidor, arrancarNube, abrirNavegador, CAPTURAS } from './ayud
 
 const CAFE = '7702011000509'; // Café molido 500 g, 18.900, IVA 5 %
 const PANDEBONO = '7701234500028'; // 1.500, no tax
+const VINO = '7804320000754'; // 45.000, corkage 15.000 a bottle
 
 let nav;
 before(async () => { nav = await abrirNavegador(); });
@@ -278,6 +279,41 @@ test('crédito al consumidor final se rechaza en el diálogo; el descuento se to
     const subida = (await e.nube.control('registro')).find((r) => r.ruta === 'ventas/create-v2').cuerpo;
     assert.equal(subida.forma_pago, 'CREDITO');
     assert.deepEqual(subida.pagos, []);
+  } finally {
+    await e.fin();
+  }
+});
+
+test('descorche en mesa: la nota, la fila y el total a cobrar; el servicio sale en los ítems', async () => {
+  const e = await escenario({ config: { al_finalizar: 'NADA' } });
+  try {
+    const { p } = e;
+    await p.locator('#modo-venta').waitFor({ state: 'visible' });
+    await p.click('#modo-venta [data-modo-venta="MESA"]');
+    await escanear(p, VINO, 1, '1');
+    await escanear(p, PANDEBONO, 2, '1');
+    await abrirCobro(p);
+    assert.equal(await p.isVisible('#pago-descorche'), true);
+    assert.equal(await p.locator('#pago-descorche').innerText(), 'Descorche en esta venta: $15.000 (1 bot.)');
+    assert.equal(await texto(p, '#f-descorche'), '$15.000');
+    assert.equal(await texto(p, '#f-total-etiqueta'), 'Total a cobrar:');
+    assert.equal(await texto(p, '#pago-total'), '$61.500');
+    assert.equal(await filaMonto(p, 0).inputValue(), '61.500');
+    // "Añadir" fills what the invoice lacks, corkage aside: nothing here.
+    await p.click('#agregar-medio');
+    assert.equal(await filaMonto(p, 1).inputValue(), '');
+    await p.locator('#pagos-filas .pago-fila').nth(1).locator('.pago-quitar').click();
+    // The last row is never removed.
+    assert.equal(await p.locator('#pagos-filas .pago-fila').count(), 1);
+    assert.equal(await p.locator('#pagos-filas .pago-quitar').isDisabled(), true);
+    await capturasClaroOscuro(p, 'pago-descorche');
+    await p.click('#confirmar');
+    await esperarAviso(p, 'Venta guardada · $61.500');
+    await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'ventas/create-v2'), 'la subida');
+    const items = (await e.nube.control('registro')).find((r) => r.ruta === 'ventas/create-v2').cuerpo.items;
+    const servicio = items.find((i) => i.es_descorche === true);
+    assert.equal(servicio.cantidad, 1);
+    assert.equal(servicio.precio_venta, 15000);
   } finally {
     await e.fin();
   }
