@@ -130,7 +130,7 @@ function pintarRapidos(s) {
   $('rapidos').replaceChildren(...chips);
 }
 
-export function pintarResumen() {
+function pintarResumen() {
   const hoja = hojaActual();
   const s = calcularResumen();
 

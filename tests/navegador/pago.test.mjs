@@ -380,13 +380,20 @@ test('factura electrónica: aceptada con su número, rechazada sin guardar nada,
       await p.selectOption('#tipo-documento', 'FACTURA_ELECTRONICA');
     };
 
+    // A slow cloud: the button says what runs and takes no second confirmation meanwhile.
+    await e.nube.control('falla', { ruta: 'ventas/create-v2', demora_ms: 2500, veces: 1 });
     await electronica();
     await p.click('#confirmar');
+    await p.locator('#confirmar', { hasText: 'Transmitiendo a DIAN…' }).waitFor();
+    assert.equal(await p.isDisabled('#confirmar'), true);
+    await p.press('#descuento', 'Enter');
     assert.deepEqual(await esperarAviso(p, 'Factura Electrónica FE-1'),
       { titulo: 'Factura Electrónica FE-1', detalle: 'Aceptada y enviada a la nube', enVenta: true });
     assert.equal(await p.isHidden('#pago'), true);
     assert.equal(await texto(p, '#carrito-resumen'), 'Sin productos');
     assert.equal(await nucleo(p, 'pendientes_sync'), 0);
+    assert.equal((await nucleo(p, 'tiempos_venta')).ventas, 1);
+    assert.equal(Object.keys(await e.nube.control('ventas')).length, 1);
 
     // The cloud refuses it: the core undid the sale, the dialog and the sheet stay for a correction.
     await e.nube.control('falla', { ruta: 'ventas/create-v2', estado: 400, veces: 1,
