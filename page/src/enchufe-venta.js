@@ -5,12 +5,14 @@ import { manejarSesion } from './sesion.js';
 import { actualizarEstado } from './estado-sync.js';
 import { cargarConfigImpresion } from './configuracion.js';
 import { iniciarAjustes } from './ajustes.js';
+import { iniciarPago } from './pago.js';
 import {
   iniciarVenta, entrarVistaVenta, entrarCatalogoYCarrito, salirCatalogoYCarrito, sincronizarCatalogo,
 } from './venta.js';
 
 export function enchufarVenta() {
   iniciarVenta({ enLinea: marcarEnLinea, sesionCerrada: manejarSesion, estadoSync: actualizarEstado });
+  iniciarPago();
   alEntrarVenta(entrarVistaVenta, { fase: 'vista' });
   alEntrarVenta(entrarCatalogoYCarrito, { fase: 'local' });
   alEntrarVenta(cargarConfigImpresion, { fase: 'local' });
