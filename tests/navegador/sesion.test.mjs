@@ -363,9 +363,10 @@ test('el esperado suma el efectivo sin subir del turno; la nota no cuenta ventas
 
     // One cash sale stored on the till and not uploaded: the cloud refuses uploads for now.
     await e.nube.control('falla', { ruta: 'ventas/create-v2', estado: 500 });
+    // The catalogue downloaded on entering: its grid is painted once the download has finished.
+    await p.locator('#pie-texto', { hasText: 'Mostrando 10 de 10 productos' }).waitFor();
     const venta = await p.evaluate(async () => {
-      await window.tindali.invocar('cargar_productos_demo');
-      const [prod] = await window.tindali.invocar('buscar_productos', { q: '' });
+      const [prod] = await window.tindali.invocar('buscar_productos', { q: 'Pandebono' });
       const v = await window.tindali.invocar('guardar_venta', {
         items: [{ id_producto: prod.id, cantidad: 1 }],
         pagos: [{ forma: 'EFECTIVO', valor: prod.precio }],
