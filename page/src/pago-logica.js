@@ -212,11 +212,4 @@ export function avisoGuardadaSinTransmitir(tipo) {
 
 // --- Fechas (hora de Bogotá) ---
 
-const DIA_BOGOTA = new Intl.DateTimeFormat('en-US', { timeZone: 'America/Bogota', year: 'numeric', month: 'numeric', day: 'numeric' });
-
-// "AAAA-MM-DD" de hoy en Bogotá más `dias`.
-export function fechaMasDias(ahora, dias) {
-  const partes = Object.fromEntries(DIA_BOGOTA.formatToParts(new Date(ahora)).map((p) => [p.type, p.value]));
-  const fecha = new Date(Date.UTC(Number(partes.year), Number(partes.month) - 1, Number(partes.day) + dias));
-  return fecha.toISOString().slice(0, 10);
-}
+export { fechaMasDias } from './fecha-colombia.js';

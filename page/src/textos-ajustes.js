@@ -2,10 +2,7 @@
 // (se prueban con node --test).
 import { sinPrefijoRed } from './textos-sesion.js';
 
-// Hoy en Colombia (UTC − 5 h, sin horario de verano), "AAAA-MM-DD".
-export function hoyColombia(ahora = Date.now()) {
-  return new Date(ahora - 5 * 3_600_000).toISOString().slice(0, 10);
-}
+export { hoyColombia } from './fecha-colombia.js';
 
 // La fecha del documento que queda: ninguna cuando es hoy o está vacía.
 export function fechaElegida(valor, hoy) {

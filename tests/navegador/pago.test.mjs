@@ -54,6 +54,14 @@ const texto = (p, sel) => p.locator(sel).textContent();
 const nucleo = (p, nombre, args = {}) => p.evaluate(([n, a]) => window.tindali.invocar(n, a), [nombre, args]);
 const avisos = (p) => p.evaluate(() => window.avisosVistos);
 
+// F10 and the title of the notice it brings.
+async function tituloTrasF10(p) {
+  const antes = (await avisos(p)).length;
+  await p.press('#buscar', 'F10');
+  await hastaQue(async () => (await avisos(p)).length > antes, 'el aviso de la reimpresión');
+  return (await avisos(p))[antes].titulo;
+}
+
 async function esperarAviso(p, titulo) {
   await hastaQue(async () => (await avisos(p)).some((a) => a.titulo === titulo), `el aviso "${titulo}"`);
   return (await avisos(p)).find((a) => a.titulo === titulo);
@@ -224,10 +232,7 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
     await hastaQue(async () => (await nucleo(p, 'pendientes_sync')) === 0, 'la cola vacía');
 
     // Now there is a last sale to reprint.
-    const antes = (await avisos(p)).length;
-    await p.press('#buscar', 'F10');
-    await hastaQue(async () => (await avisos(p)).length > antes, 'el aviso de la reimpresión');
-    assert.equal((await avisos(p))[antes].titulo, 'Venta guardada sin imprimir');
+    assert.equal(await tituloTrasF10(p), 'Venta guardada sin imprimir');
   } finally {
     await e.fin();
   }
@@ -454,10 +459,7 @@ test('la sesión se cierra al transmitir: la venta ya guardada cierra su hoja, s
     const ventas = await e.nube.control('ventas');
     assert.deepEqual(Object.values(ventas).map((v) => v.tipo_documento), ['POS_ELECTRONICO']);
     // It is the last sale: reprinting reaches the printer step.
-    const antes = (await avisos(p)).length;
-    await p.press('#buscar', 'F10');
-    await hastaQue(async () => (await avisos(p)).length > antes, 'el aviso de la reimpresión');
-    assert.equal((await avisos(p))[antes].titulo, 'Venta guardada sin imprimir');
+    assert.equal(await tituloTrasF10(p), 'Venta guardada sin imprimir');
   } finally {
     await e.fin();
   }
