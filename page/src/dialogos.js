@@ -2,12 +2,14 @@
 // - cualquier [data-cerrar-dialogo] cierra su diálogo con el valor "cancelar";
 // - un envío cuyo botón vale "cancelar" lo cierra el propio formulario; cualquier otro
 //   envío (el botón de confirmar o Enter en un campo) se detiene y corre la acción
-//   registrada del diálogo, que lo cierra solo si sale bien;
+//   registrada del diálogo, que lo cierra solo si sale bien; mientras esa acción corre, otro envío
+//   del mismo diálogo no hace nada;
 // - Escape cierra sin acción, salvo en un diálogo marcado con data-obligatorio;
 // - al cerrarse un diálogo con la vista de venta a la vista, el foco vuelve al buscador.
 import { vistaVisible, enfocarBuscar } from './vistas.js';
 
 const acciones = new Map(); // id del diálogo → acción al confirmar
+const enCurso = new Set(); // diálogos cuya acción asíncrona aún no termina
 
 export function alConfirmar(idDialogo, accion) {
   acciones.set(idDialogo, accion);
@@ -37,7 +39,14 @@ function alEnviar(evento) {
   if (evento.submitter && evento.submitter.value === 'cancelar') return;
   evento.preventDefault();
   const accion = acciones.get(dialogo.id);
-  if (accion) accion(evento);
+  // A second Enter while the first confirmation still runs would send the same command twice.
+  if (!accion || enCurso.has(dialogo.id)) return;
+  const r = accion(evento);
+  if (r && typeof r.then === 'function') {
+    enCurso.add(dialogo.id);
+    const fin = () => enCurso.delete(dialogo.id);
+    r.then(fin, fin);
+  }
 }
 
 // Escape llega como "cancel" (no burbujea: se escucha en captura).

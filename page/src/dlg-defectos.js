@@ -6,9 +6,9 @@ import { avisar } from './aviso.js';
 import { configImp, cargarConfigImpresion, guardarCambiosConfig } from './configuracion.js';
 import { venta, hojaActual, pintarCabecera } from './carrito.js';
 import { sinPrefijoRed } from './textos-sesion.js';
+import { TIPOS_DOCUMENTO as TIPOS } from './pago-logica.js';
 
 const $ = (id) => document.getElementById(id);
-const TIPOS = ['FACTURA_POS', 'FACTURA_ELECTRONICA', 'POS_ELECTRONICO', 'CONSIGNACION'];
 const radio = (nombre) => document.querySelector(`#dlg-defectos input[name="${nombre}"]:checked`)?.value;
 const marcar = (nombre, valor) => {
   for (const r of document.querySelectorAll(`#dlg-defectos input[name="${nombre}"]`)) r.checked = r.value === valor;

@@ -5,6 +5,7 @@ import { avisar } from './aviso.js';
 import { abrirDialogo } from './dialogos.js';
 import { enfocarBuscar } from './vistas.js';
 import { configImp } from './configuracion.js';
+import { acotarCopias } from './textos-ajustes.js';
 
 export let ultimaVenta = null; // uuid de la última venta o consignación terminada aquí
 
@@ -12,16 +13,14 @@ export function recordarVenta(uuid) {
   if (typeof uuid === 'string' && uuid !== '') ultimaVenta = uuid;
 }
 
-function copiasDefecto() {
-  const n = Math.round(Number(configImp?.copias));
-  return Number.isFinite(n) ? n : 1;
-}
+// Missing from the record means one copy, never none.
+const copiasDefecto = () => acotarCopias(configImp?.copias ?? 1);
 
 // Abre la pregunta de copias; resuelve con el número elegido, o 0 para no imprimir (también Escape
 // y la X, que cierran con "cancelar").
 export function pedirCopias() {
   const dlg = document.getElementById('dlg-copias');
-  const defecto = Math.min(5, Math.max(1, copiasDefecto()));
+  const defecto = copiasDefecto();
   let primario = null;
   for (const b of dlg.querySelectorAll('.copia')) {
     const es = Number(b.dataset.copias) === defecto;
@@ -46,7 +45,7 @@ export async function imprimirVenta(uuid, preguntar = false) {
   const copias = preguntar ? await pedirCopias() : copiasDefecto();
   if (!(copias > 0)) return;
   try {
-    await invocar('imprimir_venta', { uuid, copias: Math.min(5, copias) });
+    await invocar('imprimir_venta', { uuid, copias });
   } catch (e) {
     avisar('No se pudo imprimir', String(e));
   }

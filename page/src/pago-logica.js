@@ -2,7 +2,7 @@
 // núcleo y los textos de los avisos. Sin DOM ni puente, para que node --test las pruebe tal cual.
 import { pesos, redondearA } from './numeros.js';
 import {
-  DOC_CONSUMIDOR_FINAL, totalLinea, precioListaLinea, cantDescorche, descorcheLinea,
+  DOC_CONSUMIDOR_FINAL, precioListaLinea, cantDescorche, descorcheLinea,
 } from './venta-logica.js';
 
 export const TIPOS_DOCUMENTO = ['FACTURA_POS', 'FACTURA_ELECTRONICA', 'POS_ELECTRONICO', 'CONSIGNACION'];
@@ -139,12 +139,6 @@ export function itemDeLinea(l, { descorche, consignacion = false }) {
 
 export function itemsVenta(hoja, opciones) {
   return [...hoja.lineas.values()].map((l) => itemDeLinea(l, opciones));
-}
-
-export function totalFactura(hoja) {
-  let t = 0;
-  for (const l of hoja.lineas.values()) t += totalLinea(l);
-  return t;
 }
 
 // Las filas con monto; las de 0 no se mandan.

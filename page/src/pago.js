@@ -335,6 +335,7 @@ export async function confirmar() {
   const boton = $('confirmar');
   enCurso = true;
   boton.disabled = true;
+  bloquearCierre(true);
   ponerTexto($('pago-error'), '');
   try {
     if (consignacion) {
@@ -362,8 +363,17 @@ export async function confirmar() {
   } finally {
     enCurso = false;
     boton.disabled = false;
+    bloquearCierre(false);
     actualizarModoDocumento();
   }
+}
+
+// While the core stores or transmits the sale the dialog cannot be dismissed: the sale would go on
+// behind it and its sheet, or its error, would vanish from under the cashier.
+function bloquearCierre(si) {
+  const dlg = $('pago');
+  dlg.toggleAttribute('data-obligatorio', si);
+  for (const b of dlg.querySelectorAll('[data-cerrar-dialogo]')) b.disabled = si;
 }
 
 export function iniciarPago() {

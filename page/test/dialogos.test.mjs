@@ -83,6 +83,21 @@ test('un envío corre la acción del diálogo salvo si su botón vale "cancelar"
   }
 });
 
+test('mientras la acción asíncrona corre, otro envío del mismo diálogo no la repite', async () => {
+  const dlg = dialogo('dlg-config');
+  let veces = 0;
+  let terminar;
+  alConfirmar('dlg-config', () => { veces += 1; return new Promise((r) => { terminar = r; }); });
+  const enviar = () => doc.oyentes.submit(evento({ target: { method: 'dialog', closest: () => dlg }, submitter: null }));
+  enviar();
+  enviar();
+  assert.equal(veces, 1);
+  terminar();
+  await new Promise((r) => setTimeout(r, 0));
+  enviar();
+  assert.equal(veces, 2);
+});
+
 test('Escape cierra sin acción, salvo el diálogo obligatorio', () => {
   for (const [obligatorio, abierto] of [[false, false], [true, true]]) {
     const dlg = dialogo('dlg-abrir', { obligatorio });

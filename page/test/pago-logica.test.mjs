@@ -88,7 +88,6 @@ test('lo que va a guardar_venta: ítems de línea suelta y de lista, descorche s
   ]);
   assert.deepEqual(P.itemsVenta(hoja, { descorche, consignacion: true }).map((i) => i.descorche), [0, 0]);
   assert.deepEqual(P.itemsVenta(hoja, { descorche: { activo: false } }).map((i) => i.descorche), [0, 0]);
-  assert.equal(P.totalFactura(hoja), 90_000 + 38_400);
 
   assert.deepEqual(P.pagosVenta([
     { idMonedero: 1, forma: 'EFECTIVO', valor: 30_000 }, { idMonedero: 3, forma: 'TRANSFERENCIA', valor: 0 },

@@ -392,6 +392,10 @@ test('factura electrónica: aceptada con su número, rechazada sin guardar nada,
     await p.locator('#confirmar', { hasText: 'Transmitiendo a DIAN…' }).waitFor();
     assert.equal(await p.isDisabled('#confirmar'), true);
     await p.press('#descuento', 'Enter');
+    // Nor can it be dismissed while the sale is on its way: Escape and the close buttons do nothing.
+    await p.press('#descuento', 'Escape');
+    assert.equal(await p.locator('#pago').getAttribute('open'), '');
+    assert.equal(await p.isDisabled('#pago .dlg-cabeza [data-cerrar-dialogo]'), true);
     assert.deepEqual(await esperarAviso(p, 'Factura Electrónica FE-1'),
       { titulo: 'Factura Electrónica FE-1', detalle: 'Aceptada y enviada a la nube', enVenta: true });
     assert.equal(await p.isHidden('#pago'), true);
