@@ -136,6 +136,10 @@ TEST_F(Terceros, CrearClienteEnLaNubeYGuardarloAqui) {
   EXPECT_EQ(*r, Json::parse(R"({"id":100,"nombre":"Sofía Díaz","documento":"1032456789","celular":null,"correo":"sofia@x.co",
       "tipo_documento":"Cédula de ciudadanía","direccion":null,"id_lista_precio":null})"));
   EXPECT_EQ(nombres(correr("buscar_terceros", Json{{"q", "1032456789"}})), (std::vector<std::string>{"Sofía Díaz"}));
+  // The next catalogue download, which replaces the till's customers, brings her back from the cloud.
+  auto descarga = correr("sincronizar_catalogo", Json::object());
+  ASSERT_TRUE(descarga) << descarga.error();
+  EXPECT_EQ(nombres(correr("buscar_terceros", Json{{"q", "1032456789"}})), (std::vector<std::string>{"Sofía Díaz"}));
 
   // The cloud's own refusal, unchanged; the type sent as given.
   r = correr("crear_tercero", Json{{"datos", {{"num_identificacion", "1032456789"}, {"primer_nombre", "Otra"},

@@ -28,14 +28,6 @@ EstadoNube estado_demo() {
       {7, "cajero", "cajero123", "Camila Rojas", "camila@laespiga.co", "VENDEDOR", "NO", 1, {1}},
       {3, "admin", "admin123", "Andrés Gómez", "andres@laespiga.co", "ADMINISTRADOR", "GLOBAL", 1, {1, 2}},
   };
-  e.terceros = {
-      {{"id", 1}, {"tipo", "CLIENTE"}, {"id_tipo_identificacion", 3}, {"num_identificacion", "222222222222"},
-       {"razon_social", "Consumidor Final"}},
-      {{"id", 21}, {"tipo", "CLIENTE"}, {"id_tipo_identificacion", 3}, {"num_identificacion", "79845123"},
-       {"primer_nombre", "Luis"}, {"primer_apellido", "Martínez"}, {"celular", "3104567890"}},
-      {{"id", 22}, {"tipo", "CLIENTE"}, {"id_tipo_identificacion", 6}, {"num_identificacion", "900555123"},
-       {"razon_social", "Restaurante El Fogón S.A.S."}, {"correo", "compras@elfogon.co"}},
-  };
   return e;
 }
 

@@ -81,8 +81,8 @@ struct EstadoNube {
   std::int64_t siguiente_factura = 1;       // electronic invoices, prefix FE
   std::int64_t siguiente_pos_electronico = 1;  // electronic POS documents, prefix POSE
 
-  // Customers in the cloud's own shape (the final consumer 222222222222 is id 1).
-  std::vector<nlohmann::ordered_json> terceros;
+  // Customers live in `catalogo.clientes` (the list the download pages through): one created from the
+  // till is downloaded by the next synchronisation like any other.
   std::int64_t siguiente_tercero = 100;
 
   std::vector<ConsignacionNube> consignaciones;

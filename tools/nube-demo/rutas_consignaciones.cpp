@@ -19,7 +19,7 @@ RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
     if (k.cuerpo["uuid"] == c["uuid"]) return {200, Json{{"message", "Consignación registrada"}, {"data", datos_de(k)}}, false};
   const Json tercero = c.value("id_tercero", Json(nullptr));
   bool existe = false;
-  for (const auto& t : e.terceros) existe = existe || (t["id"] == tercero && t.value("num_identificacion", "") != "222222222222");
+  for (const auto& t : e.catalogo.clientes) existe = existe || (t.value("id", Json(nullptr)) == tercero && t.value("num_identificacion", "") != "222222222222");
   if (!existe) return rechazo(400, "La consignación necesita un cliente registrado");
   const Json items = c.value("items", Json(nullptr));
   if (!items.is_array() || items.empty()) return rechazo(400, "La consignación no tiene productos");

@@ -20,7 +20,7 @@ RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
   const std::string documento = texto(c, "num_identificacion");
   if (documento.empty() || texto(c, "primer_nombre").empty())
     return rechazo(400, "El documento y el nombre son obligatorios");
-  for (const auto& t : e.terceros)
+  for (const auto& t : e.catalogo.clientes)
     if (t.value("num_identificacion", "") == documento) return rechazo(409, "Ya existe un cliente con el documento " + documento);
   Json t = {{"id", e.siguiente_tercero++},
             {"tipo", c.value("tipo", Json("CLIENTE"))},
@@ -28,7 +28,7 @@ RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
             {"num_identificacion", documento}};
   for (const char* campo : {"primer_nombre", "primer_apellido", "celular", "correo", "direccion"})
     t[campo] = texto(c, campo);
-  e.terceros.push_back(t);
+  e.catalogo.clientes.push_back(t);
   return {201, Json{{"message", "Cliente creado"}, {"data", std::move(t)}}, false};
 }
 
