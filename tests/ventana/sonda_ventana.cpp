@@ -1,11 +1,15 @@
 // sonda-ventana: the real window (same code as tindali-pos) with a test hook. Once the page has
 // loaded it asks the page to exercise the bridge, the served paths and the policy, prints what it
 // saw, takes a screenshot and closes.
-//   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]
+//   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro] [--guion FILE.js]
+// --guion runs that file's script (the body of an async function that returns a text) in place of
+// the built-in probe: the page measurements use it to time the real bridge.
 // stdout: cargada=<CLOCK_MONOTONIC ns at load>, resultado=<JSON>, captura=<file>; then it closes its window.
 #include <time.h>
 
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -59,6 +63,7 @@ return JSON.stringify(r);
 )JS";
 
 struct Sonda {
+  std::string guion = kSonda;
   std::string captura;
   std::string web;
   GApplication* app = nullptr;
@@ -129,8 +134,17 @@ int main(int argc, char** argv) {
       usar_web(ajustes, sonda.web);
     }
     else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
-    else {
-      std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro]\n";
+    else if (a == "--guion" && i + 1 < argc) {
+      std::ifstream f(argv[++i]);
+      std::stringstream contenido;
+      contenido << f.rdbuf();
+      if (!f) {
+        std::cerr << "no se pudo leer el guion " << argv[i] << "\n";
+        return 2;
+      }
+      sonda.guion = contenido.str();
+    } else {
+      std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro] [--guion FILE.js]\n";
       return 2;
     }
   }
@@ -142,7 +156,7 @@ int main(int argc, char** argv) {
     GVariantDict argumentos;
     g_variant_dict_init(&argumentos, nullptr);
     g_variant_dict_insert(&argumentos, "web", "s", sonda.web.c_str());
-    webkit_web_view_call_async_javascript_function(vista, kSonda, -1, g_variant_dict_end(&argumentos), nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(vista, sonda.guion.c_str(), -1, g_variant_dict_end(&argumentos), nullptr, nullptr,
                                                    nullptr, al_evaluar, &sonda);
   };
   return ejecutar_ventana(std::move(ajustes), {}, std::move(opciones));

@@ -1,0 +1,40 @@
+// Runs in the real window (sonda-ventana --guion): Enter on a scanned code until its line is drawn,
+// through the window's own bridge, beside the bare round trips of that search and of an empty command.
+const RONDAS = 30;
+const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+await new Promise((ok) => setTimeout(ok, 800)); // the start-up sequence settles on the sign-in view
+await window.tindali.invocar('cargar_productos_demo');
+// The search and the cart need no sign-in: show the selling view as entering it would.
+for (const id of ['vista-login', 'vista-sucursal']) document.getElementById(id).hidden = true;
+document.getElementById('vista-pos').hidden = false;
+const productos = await window.tindali.invocar('buscar_productos', { q: '' });
+const codigos = productos.filter((p) => p.codigo_barras && p.precio > 0 && p.existencia > 0).map((p) => p.codigo_barras);
+const caja = document.getElementById('buscar');
+const lineas = document.getElementById('lineas');
+const vacio = [];
+const busqueda = [];
+const escaneo = [];
+for (let k = 0; k < RONDAS; k += 1) {
+  const codigo = codigos[k % codigos.length];
+  let t = performance.now();
+  await window.tindali.invocar('modo_desarrollo');
+  vacio.push(performance.now() - t);
+  t = performance.now();
+  await window.tindali.invocar('buscar_productos', { q: codigo, categoria: null, desde: 0 });
+  busqueda.push(performance.now() - t);
+  const cambio = new Promise((ok) => {
+    const mo = new MutationObserver(() => { mo.disconnect(); ok(); });
+    mo.observe(lineas, { childList: true, subtree: true, characterData: true });
+  });
+  caja.value = codigo;
+  t = performance.now();
+  caja.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+  await cambio;
+  document.getElementById('vista-pos').getBoundingClientRect(); // style and layout of the new line
+  escaneo.push(performance.now() - t);
+  await new Promise((ok) => setTimeout(ok, 20));
+}
+return JSON.stringify({
+  rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length,
+  vacio: mediana(vacio), busqueda: mediana(busqueda), escaneo: mediana(escaneo),
+});
