@@ -13,7 +13,6 @@ dialog go to the capture folder. Every process is started here and stopped by it
 import json
 import os
 import shutil
-import signal
 import socket
 import struct
 import subprocess
@@ -22,6 +21,8 @@ import tempfile
 import time
 import urllib.request
 import zlib
+
+from comun import entorno, iniciar_xvfb, parar
 
 POS, POS_CMD, NUBE, CAPTURAS = sys.argv[1:5]
 ID_APP = "com.kovatec.tindali.pos.demo"
@@ -47,16 +48,6 @@ def esperar(condicion, segundos, que):
         time.sleep(0.2)
     comprobar(False, f"no pasó en {segundos} s: {que}")
     return None
-
-
-def parar(proceso):
-    if proceso and proceso.poll() is None:
-        proceso.send_signal(signal.SIGTERM)
-        try:
-            proceso.wait(10)
-        except subprocess.TimeoutExpired:
-            proceso.kill()
-            proceso.wait()
 
 
 def puerto_libre(puerto):
@@ -118,23 +109,6 @@ class CupsPrivado:
 
     def parar(self):
         parar(self.proceso)
-
-
-def entorno(raiz, pantalla, cups):
-    e = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
-    e.update({
-        "HOME": raiz,
-        "XDG_DATA_HOME": os.path.join(raiz, "datos"),
-        "XDG_CONFIG_HOME": os.path.join(raiz, "config"),
-        "XDG_CACHE_HOME": os.path.join(raiz, "cache"),
-        "XDG_RUNTIME_DIR": raiz,
-        "GDK_BACKEND": "x11",
-        "NO_AT_BRIDGE": "1",
-        "LIBGL_ALWAYS_SOFTWARE": "1",
-        "CUPS_SERVER": cups.socket,
-        "DISPLAY": pantalla,
-    })
-    return e
 
 
 def pos_cmd(env, nombre, args=None):
@@ -203,17 +177,12 @@ def main():
         print(f"FALLO: el puerto {PUERTO_NUBE} de la nube de demostración está ocupado")
         return 1
     raiz = tempfile.mkdtemp(prefix="tindali-punta-")
-    leer, escribir = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(escribir)
+    xvfb, pantalla = iniciar_xvfb()
     cups = nube = pos = None
     try:
-        with os.fdopen(leer) as f:
-            pantalla = ":" + f.readline().strip()
         cups = CupsPrivado(raiz)
         cups.agregar_cola("Tiquetes")
-        env = entorno(raiz, pantalla, cups)
+        env = entorno(raiz, pantalla, CUPS_SERVER=cups.socket)
         nube = subprocess.Popen([NUBE, "--puerto", str(PUERTO_NUBE)], stdout=subprocess.DEVNULL)
         esperar(lambda: not puerto_libre(PUERTO_NUBE), 20, "nube-demo escucha")
 

@@ -12,7 +12,6 @@ Every process is started here and stopped by its PID.
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -20,8 +19,9 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+from comun import entorno, iniciar_xvfb, parar
+
 SONDA, POS, CAPTURAS = sys.argv[1:4]
-AQUI = os.path.dirname(os.path.abspath(__file__))
 fallos = []
 
 
@@ -29,34 +29,6 @@ def comprobar(condicion, texto):
     if not condicion:
         fallos.append(texto)
         print("FALLO:", texto)
-
-
-def entorno(raiz, pantalla):
-    e = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "DISPLAY")}
-    e.update({
-        "HOME": raiz,
-        "XDG_DATA_HOME": os.path.join(raiz, "datos"),
-        "XDG_CONFIG_HOME": os.path.join(raiz, "config"),
-        "XDG_CACHE_HOME": os.path.join(raiz, "cache"),
-        "XDG_RUNTIME_DIR": raiz,
-        "GDK_BACKEND": "x11",
-        "NO_AT_BRIDGE": "1",
-        "LIBGL_ALWAYS_SOFTWARE": "1",
-        "LSAN_OPTIONS": "suppressions=" + os.path.join(AQUI, "lsan.supp") + ":print_suppressions=0",
-    })
-    if pantalla:
-        e["DISPLAY"] = pantalla
-    return e
-
-
-def parar(proceso):
-    if proceso.poll() is None:
-        proceso.send_signal(signal.SIGTERM)
-        try:
-            proceso.wait(10)
-        except subprocess.TimeoutExpired:
-            proceso.kill()
-            proceso.wait()
 
 
 class ManifiestoLento(BaseHTTPRequestHandler):
@@ -131,14 +103,8 @@ def ventanas(pantalla, raiz):
 def main():
     os.makedirs(CAPTURAS, exist_ok=True)
     raiz = tempfile.mkdtemp(prefix="tindali-ventana-")
-    leer, escribir = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(escribir)
+    xvfb, pantalla = iniciar_xvfb("1280x1024x24")
     try:
-        with os.fdopen(leer) as f:
-            pantalla = ":" + f.readline().strip()
-
         web = ThreadingHTTPServer(("127.0.0.1", 0), ManifiestoLento)
         threading.Thread(target=web.serve_forever, daemon=True).start()
         base_web = f"http://127.0.0.1:{web.server_address[1]}/"

@@ -9,10 +9,12 @@ started here and stopped by their PIDs.
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ventana"))
+from comun import entorno, iniciar_xvfb, parar  # noqa: E402
 
 SONDA = sys.argv[1]
 GUION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "medir-ventana.js")
@@ -20,16 +22,9 @@ GUION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "medir-ventana.
 
 def main():
     raiz = tempfile.mkdtemp(prefix="tindali-medir-ventana-")
-    leer, escribir = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(escribir), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(escribir,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(escribir)
+    xvfb, pantalla = iniciar_xvfb()
     try:
-        with os.fdopen(leer) as f:
-            pantalla = ":" + f.readline().strip()
-        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        env.update({"DISPLAY": pantalla, "HOME": raiz, "XDG_RUNTIME_DIR": raiz, "GDK_BACKEND": "x11",
-                    "NO_AT_BRIDGE": "1", "LIBGL_ALWAYS_SOFTWARE": "1"})
+        env = entorno(raiz, pantalla)
         p = subprocess.run([SONDA, "--datos", os.path.join(raiz, "sonda"), "--web", "http://127.0.0.1:9/",
                             "--captura", os.path.join(raiz, "c.png"), "--guion", GUION],
                            env=env, capture_output=True, text=True, timeout=180)
@@ -46,9 +41,7 @@ def main():
               f"frente a un comando vacío {r['vacio']:.2f} ms")
         return 0
     finally:
-        if xvfb.poll() is None:
-            xvfb.send_signal(signal.SIGTERM)
-            xvfb.wait(10)
+        parar(xvfb)
         shutil.rmtree(raiz, ignore_errors=True)
 
 
