@@ -1,6 +1,6 @@
 // Diálogo de configuración adicional (herramienta de la barra): fecha del documento y empleado (solo
 // en la página), sucursal, tipo de impresión, qué hacer al finalizar y el formato de la balanza.
-import { invocar } from './puente.js';
+import { invocarLista } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { avisar } from './aviso.js';
 import { el } from './dom.js';
@@ -79,13 +79,7 @@ export async function abrirConfigAdicional() {
   abriendo = true;
   try {
     await cargarConfigImpresion();
-    let empleados = [];
-    try {
-      const r = await invocar('empleados', {});
-      empleados = Array.isArray(r) ? r.filter((e) => e && e.id !== undefined && e.id !== null) : [];
-    } catch {
-      empleados = [];
-    }
+    const empleados = await invocarLista('empleados', (e) => e && e.id !== undefined && e.id !== null);
     const c = configImp ?? {};
     const ean = c.ean && typeof c.ean === 'object' ? c.ean : {};
     $('ad-fecha').value = fechaDocumento ?? hoyColombia();

@@ -1,6 +1,6 @@
 // Diálogo de valores por defecto de la venta (deslizadores de la barra): tipo de documento, forma
 // de pago y monedero con que arranca cada venta en esta caja.
-import { invocar } from './puente.js';
+import { invocarLista } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { avisar } from './aviso.js';
 import { configImp, cargarConfigImpresion, guardarCambiosConfig } from './configuracion.js';
@@ -30,13 +30,7 @@ export async function abrirDefectos() {
   abriendo = true;
   try {
     await cargarConfigImpresion();
-    let monederos = [];
-    try {
-      const r = await invocar('monederos', {});
-      monederos = Array.isArray(r) ? r.filter((m) => m && m.id !== undefined && m.id !== null) : [];
-    } catch {
-      monederos = [];
-    }
+    const monederos = await invocarLista('monederos', (m) => m && m.id !== undefined && m.id !== null);
     $('def-monedero').replaceChildren(new Option('Caja menor (la primera)', ''),
       ...monederos.map((m) => new Option(String(m.nombre ?? ''), String(m.id))));
     const c = configImp ?? {};

@@ -1,6 +1,6 @@
 // Diálogo de configuración de impresión (botón de la impresora del carrito): impresora, copias,
 // qué pasa al vender, papel, cajón, logo, letra, encabezado y pie; guardar e imprimir una prueba.
-import { invocar } from './puente.js';
+import { invocar, invocarLista } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { avisar } from './aviso.js';
 import { configImp, cargarConfigImpresion, guardarCambiosConfig } from './configuracion.js';
@@ -40,13 +40,7 @@ export async function abrirConfigImpresion() {
   abriendo = true;
   try {
     await cargarConfigImpresion();
-    let lista = [];
-    try {
-      const r = await invocar('impresoras', {});
-      lista = Array.isArray(r) ? r.filter((n) => typeof n === 'string') : [];
-    } catch {
-      lista = [];
-    }
+    const lista = await invocarLista('impresoras', (n) => typeof n === 'string');
     const c = configImp ?? {};
     pintarImpresoras(lista, c.impresora);
     copias = acotarCopias(c.copias ?? 1);

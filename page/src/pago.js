@@ -1,6 +1,6 @@
 // Diálogo de cobro "Finalizar Venta": documento, descuento, medios de pago con montos rápidos,
 // consignación, y el cierre de la venta con el núcleo (guardar, transmitir, entregar).
-import { invocar } from './puente.js';
+import { invocar, invocarLista } from './puente.js';
 import { avisar } from './aviso.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { enfocarBuscar } from './vistas.js';
@@ -191,12 +191,7 @@ export async function abrirPago() {
   if (abriendo || dlg.open || hojaActual().lineas.size === 0) return;
   abriendo = true;
   try {
-    try {
-      const r = await invocar('monederos', {});
-      metodos = Array.isArray(r) ? r : [];
-    } catch {
-      metodos = [];
-    }
+    metodos = await invocarLista('monederos');
     const hoja = hojaActual();
     if (hoja.lineas.size === 0) return;
     $('pagos-filas').replaceChildren();
