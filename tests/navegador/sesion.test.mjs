@@ -46,6 +46,16 @@ async function entrar(p, usuario, clave) {
   await p.click('#login-entrar');
 }
 
+// The cashier signs in and opens a shift with no base from the shift button.
+async function entrarConTurno(p) {
+  await entrar(p, 'cajero', 'cajero123');
+  await visible(p, '#vista-pos');
+  await p.click('#barra-sede');
+  await visible(p, '#dlg-abrir');
+  await p.keyboard.press('Enter');
+  await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+}
+
 async function captura(p, nombre) {
   if (!CAPTURAS) return;
   await p.evaluate(() => document.fonts.ready);
@@ -434,12 +444,7 @@ test('el latido ve el token revocado y vuelve a la entrada con el mensaje', asyn
   const e = await escenario();
   try {
     const p = e.pagina;
-    await entrar(p, 'cajero', 'cajero123');
-    await visible(p, '#vista-pos');
-    await p.click('#barra-sede');
-    await visible(p, '#dlg-abrir');
-    await p.keyboard.press('Enter');
-    await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+    await entrarConTurno(p);
 
     // A beat with the sign-in valid changes nothing.
     // The heartbeat starts once entering the selling view has finished: jump until a beat is seen.
@@ -476,12 +481,7 @@ test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async 
   const e = await escenario();
   try {
     const p = e.pagina;
-    await entrar(p, 'cajero', 'cajero123');
-    await visible(p, '#vista-pos');
-    await p.click('#barra-sede');
-    await visible(p, '#dlg-abrir');
-    await p.keyboard.press('Enter');
-    await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+    await entrarConTurno(p);
     // Entering ends with reading the shift from the cloud; revoke only after it, so cierre_preview
     // is the command that meets the ended sign-in.
     await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'turnomonto/activo'),
