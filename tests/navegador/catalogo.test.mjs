@@ -1,8 +1,8 @@
-// Catalogue flows that need a catalogue the demonstration products cannot give (100 products, a
-// barcode two products share, a scale PLU, a slow answer): the catalogue commands of the bridge are
-// answered from the test's own catalogue by the core's rules (60 per page from `desde`, text in the
-// name or a code, category by name), and so are the customer search and a customer's price list;
-// every other command goes to the real core.
+// A customer's price list re-pricing cards and lines, and the catalogue download's notices, with the
+// commands they depend on answered by the test (a list with one general rule, a download held back,
+// failed or counted): the catalogue commands from the test's own records by the core's rules (60 per
+// page from `desde`, text in the name or a code, category by name); every other command goes to the
+// real core. The catalogue flows themselves run through the real core in catalogo-nube.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
@@ -23,7 +23,6 @@ const CATALOGO = [
   producto(99, { nombre: 'Queso costeño', codigo_barras: '7709999999999' }),
   producto(100, { nombre: 'Queso doble crema', codigo_barras: '7709999999999' }),
 ];
-const PESADO = producto(200, { nombre: 'Carne molida', codigo_interno: '123', precio: 24000 });
 
 function coincide(p, q, categoria) {
   if (categoria && p.categoria !== categoria) return false;
@@ -37,9 +36,7 @@ const ANA = { id: 7, nombre: 'Ana Pérez', documento: '1020', celular: '30012345
 const CLIENTES = [CF, ANA, { id: 8, nombre: 'Andrés Ruiz', documento: '', celular: '3110000000' }];
 const LISTA_ANA = { id: 5, v: 1, nombre: 'Mayoristas', r: 'NINGUNO', base_calculo: 'DESCUENTO_VENTA', g: 10 };
 
-// Respuestas del catálogo de la prueba; `demoras` retrasa un texto de búsqueda dado.
-const demoras = new Map();
-// Comandos que una prueba contesta a su manera (una función de los argumentos).
+// Respuestas de la prueba. Comandos que una prueba contesta a su manera (una función de los argumentos).
 const propias = new Map();
 const pedidos = [];
 async function responder(nombre, args) {
@@ -47,7 +44,6 @@ async function responder(nombre, args) {
   if (propias.has(nombre)) return propias.get(nombre)(args);
   switch (nombre) {
     case 'buscar_productos': {
-      await new Promise((r) => setTimeout(r, demoras.get(args.q) ?? 0));
       const desde = args.desde ?? 0;
       return CATALOGO.filter((p) => coincide(p, args.q, args.categoria)).slice(desde, desde + 60);
     }
@@ -58,9 +54,6 @@ async function responder(nombre, args) {
       return CLIENTES.filter((c) => c.nombre.toLowerCase().includes(t) || c.documento.includes(t));
     }
     case 'lista_precio_tercero': return args.idTercero === ANA.id ? LISTA_ANA : null;
-    case 'leer_balanza':
-      // Prefijo 20, PLU 00123, 1,250 kg.
-      return args.codigo === '2000123012507' ? { producto: PESADO, cantidad: 1.25, plu: '00123' } : null;
     default: return undefined;
   }
 }
@@ -103,83 +96,6 @@ async function hasta(condicion) {
   assert.ok(condicion());
 }
 
-const cuantas = (p) => p.locator('#grilla .tarjeta').count();
-
-test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón', async () => {
-  const p = await abrir();
-  assert.equal(await cuantas(p), 60);
-  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 60 de 100 productos');
-  assert.equal(await p.locator('#pie-mas').textContent(), 'Ver 40 más');
-  await p.locator('#grilla').evaluate((g) => { g.scrollTop = g.scrollHeight; });
-  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 100);
-  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 100 de 100 productos');
-  assert.equal(await p.locator('#pie-mas').isHidden(), true);
-  const claves = await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave));
-  assert.deepEqual(claves, CATALOGO.map((x) => String(x.id)));
-  // Con el botón también: una categoría de 50 no tiene más páginas.
-  await p.locator('#categorias .chip', { hasText: 'Uno' }).click();
-  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 50);
-  assert.equal(await p.locator('#pie-mas').isHidden(), true);
-  assert.equal(await p.locator('#grilla').evaluate((g) => g.scrollTop), 0);
-  await p.close();
-});
-
-test('un código que dos productos tienen: solo esos dos, sin páginas, con el aviso', async () => {
-  const p = await abrir();
-  await p.locator('#buscar').fill('7709999999999');
-  await p.locator('#buscar').press('Enter');
-  await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent.startsWith('El código'));
-  assert.equal(await p.locator('#aviso-titulo').textContent(), 'El código 7709999999999 lo tienen 2 productos');
-  assert.equal(await p.locator('#aviso-detalle').textContent(), 'Toca el que vas a vender.');
-  assert.deepEqual(await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave)), ['99', '100']);
-  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
-  assert.equal(await p.locator('#lineas .linea').count(), 0);
-  await p.close();
-});
-
-test('una etiqueta de balanza agrega los kilogramos leídos', async () => {
-  const p = await abrir();
-  await p.locator('#buscar').fill('2000123012507');
-  await p.locator('#buscar').press('Enter');
-  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
-  const l = p.locator('#lineas .linea');
-  assert.equal(await l.locator('.linea-nombre').textContent(), 'Carne molida');
-  assert.equal(await l.locator('.linea-cantidad').textContent(), '1,25');
-  assert.equal(await l.locator('.linea-total').textContent(), '$30.000');
-  assert.equal(await p.locator('#aviso-titulo').textContent(), 'Carne molida');
-  assert.equal(await p.locator('#aviso-detalle').textContent(), '1,25 kg leídos de la balanza');
-  assert.equal(await p.locator('#buscar').inputValue(), '');
-  await p.close();
-});
-
-test('solo pinta la última búsqueda aunque una anterior conteste después', async () => {
-  const p = await abrir();
-  demoras.set('Producto 00', 600);
-  try {
-    await p.locator('#buscar').fill('Producto 00');
-    await p.waitForTimeout(150); // the slow search is under way
-    await p.locator('#buscar').fill('Queso');
-    await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 2);
-    await p.waitForTimeout(800); // the slow answer has come back by now
-    assert.deepEqual(await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave)), ['99', '100']);
-    assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
-  } finally {
-    demoras.clear();
-  }
-  await p.close();
-});
-
-test('redibujar reusa las tarjetas por clave', async () => {
-  const p = await abrir();
-  await p.locator('#grilla .tarjeta[data-clave="5"]').evaluate((t) => { t.dataset.marca = 'vieja'; });
-  await p.locator('#buscar').fill('Producto 00');
-  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 9);
-  assert.equal(await p.locator('#grilla .tarjeta[data-clave="5"]').getAttribute('data-marca'), 'vieja');
-  await p.locator('#buscar').press('Escape');
-  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 60);
-  assert.equal(await p.locator('#grilla .tarjeta[data-clave="5"]').getAttribute('data-marca'), 'vieja');
-  await p.close();
-});
 
 test('cliente con lista: el combo con teclado, tarjetas y líneas repreciadas salvo la escrita a mano', async () => {
   const p = await abrir();

@@ -290,6 +290,13 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
     quitar_fallas();
     return responder_json(res, 200, Json{{"ok", true}});
   }
+  if (req.method == "POST" && que == "inventario" && cuerpo.is_object() && cuerpo.contains("inventario") &&
+      cuerpo["inventario"].is_array()) {
+    // A test's own catalogue, in the cloud's shape: the next download serves it instead of the seed.
+    std::lock_guard g(mutex_);
+    estado_.catalogo.inventario.assign(cuerpo["inventario"].begin(), cuerpo["inventario"].end());
+    return responder_json(res, 200, Json{{"ok", true}});
+  }
   if (req.method == "POST" && que == "revocar") {
     revocar_tokens();
     return responder_json(res, 200, Json{{"ok", true}});

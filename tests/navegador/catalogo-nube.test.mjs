@@ -1,0 +1,149 @@
+// Catalogue flows through the real core, with a catalogue the simulated cloud serves for these tests
+// and the till downloads through sign-in and the catalogue download: 100 products in two categories
+// (paging 60 + 40), a barcode two products share, a product sold by weight (internal code 123).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+
+const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
+
+function producto(n, extra = {}) {
+  return {
+    tipo: 'producto', id_inventario: 3000 + n, id_producto: 4000 + n, nombre: `Producto ${String(n).padStart(3, '0')}`,
+    codigo_barras: `770000${String(n).padStart(7, '0')}`, codigo_interno: `P${n}`, precio_venta: 1000 + n, existencia: 50,
+    categoria: n <= 50 ? 'Uno' : 'Dos', id_categoria: n <= 50 ? 1 : 2, id_marca: null, imagen: null, ventas_count: 0,
+    valor_descorche: 0, precio_compra: 0, precio_prom_ponderado: 0, productoImpuestos: [], ...extra,
+  };
+}
+
+const COMPARTIDO = '7709999999999';
+const INVENTARIO = [
+  ...Array.from({ length: 97 }, (_, i) => producto(i + 1)),
+  producto(98, { nombre: 'Queso costeño', codigo_barras: COMPARTIDO }),
+  producto(99, { nombre: 'Queso doble crema', codigo_barras: COMPARTIDO }),
+  producto(100, { nombre: 'Carne molida', codigo_barras: null, codigo_interno: '123', precio_venta: 24000 }),
+];
+
+// EAN-13 with its check digit: prefix 20, PLU 00123, 1.250 kg.
+function etiqueta(doce) {
+  const suma = [...doce].reduce((s, d, i) => s + Number(d) * (i % 2 === 0 ? 1 : 3), 0);
+  return doce + String((10 - (suma % 10)) % 10);
+}
+
+let nube;
+let sp;
+let nav;
+
+before(async () => {
+  nube = await arrancarNube();
+  await nube.control('inventario', { inventario: INVENTARIO });
+  sp = await arrancarServidor(['--api', nube.api, '--web', nube.web]);
+  nav = await abrirNavegador();
+  const p = await nav.contexto.newPage();
+  await p.goto(sp.direccion, { waitUntil: 'load' });
+  const r = await p.evaluate(async () => {
+    await window.tindali.invocar('iniciar_sesion', { identificador: 'cajero', clave: 'cajero123', local: false });
+    return window.tindali.invocar('sincronizar_catalogo', {});
+  });
+  assert.equal(r.productos, 100);
+  await p.close();
+});
+
+after(async () => {
+  await nav?.cerrar();
+  await sp?.parar();
+  await nube?.parar();
+});
+
+// `demoras`: search texts whose answer the test holds back, to make an older search answer last.
+async function abrir(demoras = new Map()) {
+  const p = await nav.contexto.newPage();
+  await p.route(/\/comando$/, async (ruta) => {
+    const { nombre, args } = JSON.parse(ruta.request().postData());
+    if (nombre === 'buscar_productos' && demoras.has(args?.q)) await new Promise((r) => setTimeout(r, demoras.get(args.q)));
+    await ruta.continue();
+  });
+  await servirEntradaPropia(p, ENTRADA);
+  await p.goto(sp.direccion, { waitUntil: 'load' });
+  await p.waitForSelector('html[data-venta-lista="si"]');
+  return p;
+}
+
+const cuantas = (p) => p.locator('#grilla .tarjeta').count();
+const nombresTarjetas = (p) => p.locator('#grilla .tarjeta .tarjeta-nombre').allTextContents();
+
+test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón; una categoría de 50 sin más páginas', async () => {
+  const p = await abrir();
+  assert.equal(await cuantas(p), 60);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 60 de 100 productos');
+  assert.equal(await p.locator('#pie-mas').textContent(), 'Ver 40 más');
+  // Scrolling on like a cashier would: cards off screen hold an estimated height until drawn, so one
+  // jump to the end may land short of it once they are.
+  await p.waitForFunction(() => {
+    const g = document.getElementById('grilla');
+    g.scrollTop = g.scrollHeight;
+    return g.querySelectorAll('.tarjeta').length === 100;
+  });
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 100 de 100 productos');
+  assert.equal(await p.locator('#pie-mas').isHidden(), true);
+  const claves = await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave));
+  assert.equal(new Set(claves).size, 100, 'every product once');
+  await p.locator('#categorias .chip', { hasText: 'Uno' }).click();
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 50);
+  assert.equal(await p.locator('#pie-mas').isHidden(), true);
+  assert.equal(await p.locator('#grilla').evaluate((g) => g.scrollTop), 0);
+  await p.close();
+});
+
+test('un código que dos productos tienen: solo esos dos, sin páginas, con el aviso', async () => {
+  const p = await abrir();
+  await p.locator('#buscar').fill(COMPARTIDO);
+  await p.locator('#buscar').press('Enter');
+  await p.waitForFunction(() => document.getElementById('aviso-titulo').textContent.startsWith('El código'));
+  assert.equal(await p.locator('#aviso-titulo').textContent(), `El código ${COMPARTIDO} lo tienen 2 productos`);
+  assert.equal(await p.locator('#aviso-detalle').textContent(), 'Toca el que vas a vender.');
+  assert.deepEqual((await nombresTarjetas(p)).sort(), ['Queso costeño', 'Queso doble crema']);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
+  assert.equal(await p.locator('#lineas .linea').count(), 0);
+  await p.close();
+});
+
+test('una etiqueta de balanza agrega los kilogramos que el núcleo lee', async () => {
+  const p = await abrir();
+  await p.locator('#buscar').fill(etiqueta('200012301250'));
+  await p.locator('#buscar').press('Enter');
+  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
+  const l = p.locator('#lineas .linea');
+  assert.equal(await l.locator('.linea-nombre').textContent(), 'Carne molida');
+  assert.equal(await l.locator('.linea-cantidad').textContent(), '1,25');
+  assert.equal(await l.locator('.linea-total').textContent(), '$30.000');
+  assert.equal(await p.locator('#aviso-titulo').textContent(), 'Carne molida');
+  assert.equal(await p.locator('#aviso-detalle').textContent(), '1,25 kg leídos de la balanza');
+  assert.equal(await p.locator('#buscar').inputValue(), '');
+  await p.close();
+});
+
+test('solo pinta la última búsqueda aunque una anterior conteste después', async () => {
+  const p = await abrir(new Map([['Producto 00', 600]]));
+  await p.locator('#buscar').fill('Producto 00');
+  await p.waitForTimeout(150); // the slow search is under way
+  await p.locator('#buscar').fill('Queso');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 2);
+  await p.waitForTimeout(800); // the slow answer has come back by now
+  assert.deepEqual((await nombresTarjetas(p)).sort(), ['Queso costeño', 'Queso doble crema']);
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
+  await p.close();
+});
+
+test('redibujar reusa las tarjetas por clave', async () => {
+  const p = await abrir();
+  const tarjeta = p.locator('#grilla .tarjeta', { hasText: 'Producto 095' });
+  await tarjeta.evaluate((t) => { t.dataset.marca = 'vieja'; });
+  await p.locator('#buscar').fill('Producto 09');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 8);
+  assert.equal(await tarjeta.getAttribute('data-marca'), 'vieja');
+  await p.locator('#buscar').press('Escape');
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 60);
+  assert.equal(await tarjeta.getAttribute('data-marca'), 'vieja');
+  await p.close();
+});
