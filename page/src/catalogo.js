@@ -185,7 +185,13 @@ export async function cargarMas() {
     return;
   }
   catalogo.cargandoMas = false;
-  if (seq !== catalogo.busquedaSeq) return;
+  if (seq !== catalogo.busquedaSeq) {
+    // A page of an older search: dropped. The newer one may have repainted the grid at its end
+    // while this was on its way, and no scroll event will come to ask again.
+    pintarPie();
+    if (catalogo.hayMas) alDesplazar();
+    return;
+  }
   catalogo.hayMas = productos.length === POR_PAGINA;
   catalogo.visibles = catalogo.visibles.concat(productos);
   agregarTarjetas(filasGrilla(productos));
@@ -194,7 +200,8 @@ export async function cargarMas() {
 
 function alDesplazar() {
   const g = document.getElementById('grilla');
-  if (g.scrollHeight - g.scrollTop - g.clientHeight < 600) cargarMas();
+  // A grid not on screen has no size: nothing to measure yet.
+  if (g.clientHeight > 0 && g.scrollHeight - g.scrollTop - g.clientHeight < 600) cargarMas();
 }
 
 export function olvidarFiltro() {

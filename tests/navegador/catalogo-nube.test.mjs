@@ -55,12 +55,16 @@ after(async () => {
   await nube?.parar();
 });
 
-// `demoras`: search texts whose answer the test holds back, to make an older search answer last.
-async function abrir(demoras = new Map()) {
+// `demoras`: search texts whose answer the test holds back, to make an older search answer last;
+// `demoraPaginas`: how long further pages (`desde` above 0) are held back.
+async function abrir(demoras = new Map(), demoraPaginas = 0) {
   const p = await nav.contexto.newPage();
   await p.route(/\/comando$/, async (ruta) => {
     const { nombre, args } = JSON.parse(ruta.request().postData());
-    if (nombre === 'buscar_productos' && demoras.has(args?.q)) await new Promise((r) => setTimeout(r, demoras.get(args.q)));
+    if (nombre === 'buscar_productos') {
+      const ms = demoras.get(args?.q) ?? (args?.desde > 0 ? demoraPaginas : 0);
+      if (ms > 0) await new Promise((r) => setTimeout(r, ms));
+    }
     await ruta.continue();
   });
   await servirEntradaPropia(p, ENTRADA);
@@ -92,6 +96,18 @@ test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón; 
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 50);
   assert.equal(await p.locator('#pie-mas').isHidden(), true);
   assert.equal(await p.locator('#grilla').evaluate((g) => g.scrollTop), 0);
+  await p.close();
+});
+
+test('al final de la grilla, una búsqueda que la repinta mientras llega otra página pide esa página de nuevo', async () => {
+  const p = await abrir(new Map(), 1500);
+  await p.locator('#grilla').evaluate((g) => { g.scrollTop = g.scrollHeight; });
+  await p.locator('#pie-mas', { hasText: 'Cargando' }).waitFor();
+  // The same search again (the cashier taps "Todos") while the page is on its way: its answer is
+  // dropped, and the repaint leaves the grid at its end without any scroll event.
+  await p.locator('#categorias .chip', { hasText: 'Todos' }).click();
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 100, null, { timeout: 10_000 });
+  assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 100 de 100 productos');
   await p.close();
 });
 
