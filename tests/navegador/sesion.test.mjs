@@ -56,6 +56,17 @@ async function entrarConTurno(p) {
   await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
 }
 
+// The administrator signs in, the cloud becomes unreachable, and the first branch is chosen.
+async function entrarAdminSinRed(e, p) {
+  await entrar(p, 'admin', 'admin123');
+  await visible(p, '#vista-sucursal');
+  await e.nube.control('falla', { ruta: '*', cortar: true });
+  await p.locator('.sucursal-boton').first().click();
+  await visible(p, '#vista-pos');
+  await p.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
+  assert.equal(await texto(p, '#estado-texto'), 'Sin conexión');
+}
+
 async function captura(p, nombre) {
   if (!CAPTURAS) return;
   await p.evaluate(() => document.fonts.ready);
@@ -231,13 +242,7 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
   const e = await escenario();
   try {
     const p = e.pagina;
-    await entrar(p, 'admin', 'admin123');
-    await visible(p, '#vista-sucursal');
-    await e.nube.control('falla', { ruta: '*', cortar: true });
-    await p.locator('.sucursal-boton').first().click();
-    await visible(p, '#vista-pos');
-    await p.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
-    assert.equal(await texto(p, '#estado-texto'), 'Sin conexión');
+    await entrarAdminSinRed(e, p);
     assert.equal(await texto(p, '#barra-turno'), 'Sin turno');
     assert.equal(await p.locator('#barra-sede').getAttribute('data-turno'), 'falta');
     assert.equal(await p.locator('dialog[open]').count(), 0, 'sin red se forzó el turno');
@@ -264,13 +269,7 @@ test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; a
   const e = await escenario();
   try {
     const p = e.pagina;
-    await entrar(p, 'admin', 'admin123');
-    await visible(p, '#vista-sucursal');
-    await e.nube.control('falla', { ruta: '*', cortar: true });
-    await p.locator('.sucursal-boton').first().click();
-    await visible(p, '#vista-pos');
-    await p.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
-    assert.equal(await texto(p, '#estado-texto'), 'Sin conexión');
+    await entrarAdminSinRed(e, p);
     await p.click('#avatar');
     await p.click('[data-accion="cambiar-sucursal"]');
     await visible(p, '#vista-sucursal');
