@@ -1,6 +1,6 @@
 #pragma once
 #include "api/resultado_api.hpp"
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

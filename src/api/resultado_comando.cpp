@@ -1,6 +1,6 @@
 #include "api/resultado_comando.hpp"
 
-#include "sesion/limpiar_sesion.hpp"
+#include "db/limpiar_sesion.hpp"
 
 namespace tindali {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "api/resultado_api.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

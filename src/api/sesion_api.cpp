@@ -1,6 +1,6 @@
 #include "api/sesion_api.hpp"
 
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "db/base.hpp"
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

@@ -6,7 +6,7 @@
 #include "app/abridor_enlaces.hpp"
 #include "app/esquema_pagina.hpp"
 #include "app/puente_webkit.hpp"
-#include "lib/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "pagina/politica.hpp"
 #include "plataforma/carpetas.hpp"
 

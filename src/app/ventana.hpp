@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

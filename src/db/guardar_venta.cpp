@@ -9,7 +9,7 @@
 #include "lib/hora_colombia.hpp"
 #include "lib/texto.hpp"
 #include "lib/uuid.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 namespace {

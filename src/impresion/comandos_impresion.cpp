@@ -6,7 +6,7 @@
 #include "impresion/config_impresion.hpp"
 #include "impresion/imprimir.hpp"
 #include "impresion/spooler.hpp"
-#include "lib/tareas.hpp"
+#include "nucleo/tareas.hpp"
 
 namespace tindali {
 namespace {

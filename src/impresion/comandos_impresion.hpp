@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 

@@ -5,7 +5,7 @@
 
 #include "impresion/config_impresion.hpp"
 #include "impresion/spooler.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

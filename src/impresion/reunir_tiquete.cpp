@@ -5,7 +5,7 @@
 #include "db/config.hpp"
 #include "lib/dinero.hpp"
 #include "lib/texto.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 namespace {

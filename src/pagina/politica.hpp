@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

@@ -1,6 +1,6 @@
 #include "sesion/comandos_nube.hpp"
 
-#include "lib/tareas.hpp"
+#include "nucleo/tareas.hpp"
 #include "sesion/inicio_sesion.hpp"
 #include "sesion/turnos.hpp"
 

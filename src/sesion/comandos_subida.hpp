@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/tareas.hpp"
+#include "nucleo/tareas.hpp"
 
 namespace tindali {
 

@@ -12,9 +12,9 @@
 #include "lib/texto.hpp"
 #include "lib/uuid.hpp"
 #include "sesion/conversion_lectura.hpp"
-#include "sesion/limpiar_sesion.hpp"
+#include "db/limpiar_sesion.hpp"
 #include "sesion/monedero_defecto.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/texto_de_valor.hpp"
 
 namespace tindali {

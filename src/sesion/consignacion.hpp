@@ -6,7 +6,7 @@
 
 #include "db/venta_nueva.hpp"
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

@@ -5,7 +5,7 @@
 #include "api/sesion_api.hpp"
 #include "lib/texto.hpp"
 #include "sesion/conversion_lectura.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/terceros.hpp"
 
 namespace tindali {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/sesion_api.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 #include "sesion/conversion_lista_tercero.hpp"
 #include "sesion/conversion_monedero.hpp"
 #include "sesion/conversion_producto.hpp"

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "db/config.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/turnos.hpp"
 
 namespace tindali {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 #include "sesion/descarga_catalogo.hpp"
 
 namespace tindali {

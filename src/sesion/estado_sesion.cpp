@@ -1,6 +1,6 @@
 #include "db/config.hpp"
 #include "sesion/inicio_sesion.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

@@ -1,4 +1,4 @@
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/turnos.hpp"
 
 namespace tindali {

@@ -1,11 +1,11 @@
 #include "sesion/sincronizar_catalogo.hpp"
 
 #include "api/sesion_api.hpp"
-#include "lib/tareas.hpp"
+#include "nucleo/tareas.hpp"
 #include "plataforma/segundo_plano.hpp"
 #include "sesion/conversion_lectura.hpp"
 #include "sesion/escritura_catalogo.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 namespace {

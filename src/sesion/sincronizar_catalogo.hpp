@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 #include "sesion/descarga_catalogo.hpp"
 
 namespace tindali {

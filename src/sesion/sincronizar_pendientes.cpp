@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/sincronizar_ventas.hpp"
 #include "sesion/subir_venta.hpp"
 #include "sesion/venta_para_subir.hpp"

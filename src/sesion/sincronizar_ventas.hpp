@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

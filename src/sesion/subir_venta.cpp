@@ -7,9 +7,9 @@
 #include "api/llamar_api.hpp"
 #include "api/sesion_api.hpp"
 #include "sesion/conversion_lectura.hpp"
-#include "sesion/limpiar_sesion.hpp"
+#include "db/limpiar_sesion.hpp"
 #include "sesion/respuesta_venta.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 #include "sesion/venta_para_subir.hpp"
 
 namespace tindali {

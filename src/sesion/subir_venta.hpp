@@ -3,7 +3,7 @@
 
 #include "db/base.hpp"
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali {
 

@@ -4,7 +4,7 @@
 
 #include "db/base.hpp"
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 #include "plataforma/reloj.hpp"
 #include "sesion/conversion_tercero.hpp"
 

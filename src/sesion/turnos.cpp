@@ -4,7 +4,7 @@
 #include "api/resultado_comando.hpp"
 #include "api/sesion_api.hpp"
 #include "db/config.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 namespace {

@@ -1,7 +1,7 @@
 #include "api/llamar_api.hpp"
 #include "api/sesion_api.hpp"
 #include "sesion/inicio_sesion.hpp"
-#include "sesion/limpiar_sesion.hpp"
+#include "db/limpiar_sesion.hpp"
 
 namespace tindali {
 

@@ -7,7 +7,7 @@
 
 #include "db/catalogo.hpp"
 #include "generador_catalogo.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali::bench {
 namespace {

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "db/catalogo.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
-#include "lib/nucleo.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
+#include "nucleo/nucleo.hpp"
 #include "sesion/sincronizar_catalogo.hpp"
 
 namespace tindali::bench {

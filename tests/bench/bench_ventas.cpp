@@ -13,9 +13,9 @@
 #include "comun/carpeta_temporal.hpp"
 #include "db/config.hpp"
 #include "generador_ventas.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
-#include "lib/nucleo.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali::bench {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "comun/carpeta_temporal.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali::pruebas {
 

@@ -13,7 +13,7 @@
 #include "lib/json_seguro.hpp"
 #include "sesion/inicio_sesion.hpp"
 #include "sesion/respuesta_venta.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "comun/carpeta_temporal.hpp"
-#include "lib/actualizacion_descarga.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
-#include "lib/firma_minisign.hpp"
+#include "actualizacion/actualizacion_descarga.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
+#include "actualizacion/firma_minisign.hpp"
 #include "lib/version_semantica.hpp"
 
 namespace tindali {

@@ -10,8 +10,8 @@
 #include "comun/carpeta_temporal.hpp"
 #include "comun/tienda_prueba.hpp"
 #include "db/config.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
 #include "nube_demo.hpp"
 
 namespace tindali::pruebas {

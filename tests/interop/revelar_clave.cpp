@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "db/apertura.hpp"
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 #include "plataforma/archivos.hpp"
 #include "plataforma/carpetas.hpp"
 

@@ -9,9 +9,9 @@
 
 #include "comun/tienda_prueba.hpp"
 #include "db/config.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
-#include "lib/nucleo.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace tindali::pruebas {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "comun/tienda_prueba.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 namespace {

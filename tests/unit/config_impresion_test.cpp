@@ -5,7 +5,7 @@
 #include "db/config.hpp"
 #include "impresion/comandos_impresion.hpp"
 #include "impresion_prueba.hpp"
-#include "lib/comandos.hpp"
+#include "comandos/comandos.hpp"
 
 namespace tindali {
 namespace {

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "comun/tienda_prueba.hpp"
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 namespace {

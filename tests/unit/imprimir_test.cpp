@@ -1,6 +1,6 @@
 #include "impresion/imprimir.hpp"
 
-#include "lib/comandos.hpp"
+#include "comandos/comandos.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 namespace {

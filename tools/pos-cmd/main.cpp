@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/comandos.hpp"
-#include "lib/despachador.hpp"
-#include "lib/nucleo.hpp"
+#include "comandos/comandos.hpp"
+#include "nucleo/despachador.hpp"
+#include "nucleo/nucleo.hpp"
 #include "servidor_pagina.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 #include "lib/pool_trabajo.hpp"
 
 namespace tindali {

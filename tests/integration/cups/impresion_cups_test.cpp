@@ -21,7 +21,7 @@
 #include "impresion/imprimir.hpp"
 #include "impresion/reunir_tiquete.hpp"
 #include "impresion/spooler.hpp"
-#include "lib/comandos.hpp"
+#include "comandos/comandos.hpp"
 #include "unit/impresion_prueba.hpp"
 
 namespace tindali {

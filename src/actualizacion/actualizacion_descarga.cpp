@@ -1,4 +1,4 @@
-#include "lib/actualizacion_descarga.hpp"
+#include "actualizacion/actualizacion_descarga.hpp"
 
 #include <curl/curl.h>
 

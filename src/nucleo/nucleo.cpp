@@ -1,4 +1,4 @@
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 
 #include "db/apertura.hpp"
 #include "plataforma/carpetas.hpp"

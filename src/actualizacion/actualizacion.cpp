@@ -1,4 +1,4 @@
-#include "lib/actualizacion.hpp"
+#include "actualizacion/actualizacion.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <fstream>
 #include <span>
 
-#include "lib/actualizacion_descarga.hpp"
-#include "lib/firma_minisign.hpp"
+#include "actualizacion/actualizacion_descarga.hpp"
+#include "actualizacion/firma_minisign.hpp"
 #include "lib/json_seguro.hpp"
 #include "lib/version_semantica.hpp"
 #include "plataforma/lanzador.hpp"

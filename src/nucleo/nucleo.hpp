@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "db/base.hpp"
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 #include "plataforma/azar.hpp"
 #include "plataforma/reloj.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

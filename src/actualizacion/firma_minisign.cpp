@@ -1,4 +1,4 @@
-#include "lib/firma_minisign.hpp"
+#include "actualizacion/firma_minisign.hpp"
 
 #include <sodium.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <span>
 
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 

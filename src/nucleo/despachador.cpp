@@ -1,4 +1,4 @@
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 

@@ -9,7 +9,7 @@
 
 #include "lib/argumentos.hpp"
 #include "lib/json_seguro.hpp"
-#include "lib/nucleo.hpp"
+#include "nucleo/nucleo.hpp"
 #include "lib/pool_trabajo.hpp"
 
 namespace tindali {

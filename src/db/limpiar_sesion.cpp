@@ -1,7 +1,7 @@
-#include "sesion/limpiar_sesion.hpp"
+#include "db/limpiar_sesion.hpp"
 
 #include "db/config.hpp"
-#include "sesion/sesion_guardada.hpp"
+#include "db/sesion_guardada.hpp"
 
 namespace tindali {
 

@@ -1,4 +1,4 @@
-#include "lib/comandos.hpp"
+#include "comandos/comandos.hpp"
 
 #include <array>
 
@@ -7,8 +7,8 @@
 #include "db/pendientes_sync.hpp"
 #include "db/tiempos_venta.hpp"
 #include "impresion/comandos_impresion.hpp"
-#include "lib/actualizacion.hpp"
-#include "lib/tareas.hpp"
+#include "actualizacion/actualizacion.hpp"
+#include "nucleo/tareas.hpp"
 #include "sesion/comandos_nube.hpp"
 #include "sesion/comandos_subida.hpp"
 #include "sesion/sincronizar_catalogo.hpp"

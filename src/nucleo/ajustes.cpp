@@ -1,4 +1,4 @@
-#include "lib/ajustes.hpp"
+#include "nucleo/ajustes.hpp"
 
 namespace tindali {
 

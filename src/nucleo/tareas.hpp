@@ -3,7 +3,7 @@
 // answer, and running a handler with the store's lock held.
 #include <utility>
 
-#include "lib/despachador.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 
