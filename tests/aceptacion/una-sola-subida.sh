@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Through the page's own door (servidor-pagina): a slow electronic-invoice transmission and a queue walk
 # started together put the sale in the cloud once. The cloud does not recognise repetitions, so a second
-# upload would show; it holds every upload until both commands are on their way.
+# upload would show; it holds every upload until both commands are on their way. While the server holds
+# the data folder, a second front door on it stops at start-up without touching the store.
 set -uo pipefail
-SERVIDOR=${1:?uso: una-sola-subida.sh SERVIDOR-PAGINA NUBE-DEMO}
+SERVIDOR=${1:?uso: una-sola-subida.sh SERVIDOR-PAGINA NUBE-DEMO POS-CMD}
 NUBE=${2:?}
+POS_CMD=${3:?}
 raiz=$(mktemp -d)
 export HOME="$raiz/home" XDG_DATA_HOME= XDG_CONFIG_HOME=
 pids=()
@@ -67,11 +69,22 @@ wait "$transmision" "$vuelta"
 
 jq -e '.ok and .resultado.estado == "sincronizada" and .resultado.numero == "FE-1"' "$raiz/transmision" >/dev/null ||
   falla "transmisión: $(cat "$raiz/transmision")"
-jq -e '.ok and .resultado.subidas == 0' "$raiz/vuelta" >/dev/null || falla "vuelta: $(cat "$raiz/vuelta")"
+# Whichever of the two sent it (the other left it alone or waited for that attempt), it went once.
+jq -e '.ok and (.resultado.subidas == 0 or .resultado.subidas == 1)' "$raiz/vuelta" >/dev/null || falla "vuelta: $(cat "$raiz/vuelta")"
 [ "$(subidas_recibidas)" = 1 ] || falla "la nube recibió $(subidas_recibidas) subidas"
 recibida=$(curl -sf --noproxy '*' "${web}_demo/ventas" | jq ".\"$uuid\".recibida")
 [ "$recibida" = 1 ] || falla "la nube guardó la venta $recibida veces"
 [ "$(comando pendientes_sync | jq .resultado)" = 0 ] || falla "quedó en cola"
+
+# One till per folder: the same folder cannot be opened twice, by the tools either.
+"$POS_CMD" --datos "$raiz/t" pendientes_sync >"$raiz/segunda.out" 2>"$raiz/segunda.err"
+estado=$?
+[ "$estado" = 3 ] || falla "pos-cmd sobre la carpeta abierta terminó con $estado"
+grep -qx "Tindali POS ya está abierto en este equipo: usa la ventana que ya está abierta" "$raiz/segunda.err" ||
+  falla "pos-cmd sobre la carpeta abierta: $(cat "$raiz/segunda.err")"
+"$SERVIDOR" --datos "$raiz/t" >"$raiz/segundo-servidor.out" 2>&1
+estado=$?
+[ "$estado" = 3 ] || falla "un segundo servidor-pagina terminó con $estado"
 
 [ "$fallos" -eq 0 ] && echo "una sola subida: la nube recibió la factura una vez"
 exit "$fallos"
