@@ -36,12 +36,14 @@ async function compararEnPagina([a, b, dibujar]) {
   const da = ia.data;
   const db = ib.data;
   let distintos = 0;
+  let mayor = 0; // the largest difference of one channel
   let caja = null;
   const salida = dibujar ? new ImageData(ia.width, ia.height) : null;
   for (let i = 0; i < da.length; i += 4) {
     const igual = da[i] === db[i] && da[i + 1] === db[i + 1] && da[i + 2] === db[i + 2] && da[i + 3] === db[i + 3];
     if (!igual) {
       distintos += 1;
+      for (let c = 0; c < 4; c++) mayor = Math.max(mayor, Math.abs(da[i + c] - db[i + c]));
       const x = (i / 4) % ia.width;
       const y = Math.floor(i / 4 / ia.width);
       caja = caja ? [Math.min(caja[0], x), Math.min(caja[1], y), Math.max(caja[2], x), Math.max(caja[3], y)] : [x, y, x, y];
@@ -65,7 +67,7 @@ async function compararEnPagina([a, b, dibujar]) {
     for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
     imagen = btoa(bin);
   }
-  return { distintos, caja, imagen };
+  return { distintos, mayor, caja, imagen };
 }
 
 const nav = await abrirNavegador();
@@ -88,7 +90,7 @@ try {
       console.log(`${n}: sizes differ (${r.tamano.join(' / ')})`);
       fallas += 1;
     } else if (r.distintos > 0) {
-      console.log(`${n}: ${r.distintos} pixels differ, within x ${r.caja[0]}–${r.caja[2]}, y ${r.caja[1]}–${r.caja[3]}`);
+      console.log(`${n}: ${r.distintos} pixels differ (by up to ${r.mayor} of 255 in a channel), within x ${r.caja[0]}–${r.caja[2]}, y ${r.caja[1]}–${r.caja[3]}`);
       if (r.imagen) writeFileSync(join(DIF, n), Buffer.from(r.imagen, 'base64'));
       fallas += 1;
     } else {

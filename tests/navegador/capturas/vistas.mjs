@@ -8,10 +8,15 @@
 // error), the branch list, the shift the administrator must open, the selling view empty, searched
 // and with a cart, the account menu, the customer list, every dialog, a sale finished up to the
 // copies question and the shift's close. The page's clock is fixed at a moment before any shift the
-// cloud records, so the bar's clock and the shift's minutes read the same on every run.
-import { mkdirSync } from 'node:fs';
+// cloud records, so the bar's clock and the shift's minutes read the same on every run; the page runs
+// with reduced motion, so every shot shows the state at rest.
+import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { join, resolve } from 'node:path';
-import { arrancarServidor, arrancarNube, abrirNavegador } from '../ayuda.mjs';
+import { arrancarServidor, arrancarNube, carpetaTemporal } from '../ayuda.mjs';
+
+const require = createRequire(new URL('../../../deps/', import.meta.url));
+const { chromium } = require('playwright-core');
 
 const CARPETA = process.argv[2];
 if (!CARPETA || !process.env.SERVIDOR_PAGINA || !process.env.NUBE_DEMO) {
@@ -51,6 +56,28 @@ async function quieta(p, calma, { conAviso = false } = {}) {
   if (!conAviso) await p.locator('#aviso').waitFor({ state: 'hidden', timeout: 10_000 });
 }
 
+// The browser of the browser tests, with one more switch: without partial raster every repaint
+// draws whole tiles. With it, the corners of a rounded button repainted in part (a card after a scan)
+// came out one level off now and then, from run to run of the same build.
+async function abrirNavegador() {
+  const perfil = carpetaTemporal('chromium');
+  const contexto = await chromium.launchPersistentContext(perfil, {
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1280, height: 800 },
+    locale: 'es-CO',
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-partial-raster'],
+  });
+  return {
+    contexto,
+    async cerrar() {
+      await contexto.close();
+      rmSync(perfil, { recursive: true, force: true });
+    },
+  };
+}
+
 let hechas = 0;
 
 // The same state in both themes, by the system's preference (the page follows it when nothing
@@ -60,7 +87,7 @@ async function capturar(p, calma, nombre, opciones = {}) {
   for (const [esquema, tema] of [['light', 'claro'], ['dark', 'oscuro']]) {
     await p.emulateMedia({ colorScheme: esquema });
     await p.waitForFunction((t) => document.documentElement.dataset.tema === t, tema);
-    await p.screenshot({ path: join(CARPETA, `${nombre}-${tema}.png`), animations: 'disabled' });
+    writeFileSync(join(CARPETA, `${nombre}-${tema}.png`), await p.screenshot({ animations: 'disabled' }));
     hechas += 1;
     if (opciones.conAviso && await p.locator('#aviso').isHidden()) {
       throw new Error(`${nombre}: the notice left before its screenshot (a loaded machine: run again)`);
@@ -93,7 +120,9 @@ try {
   nav = await abrirNavegador();
   const p = await nav.contexto.newPage();
   const calma = vigilarComandos(p);
-  await p.emulateMedia({ colorScheme: 'light' });
+  // Reduced motion: nothing animates, so no layer keeps the raster of an animation's middle (menus and
+  // dialogs open with a scale; their icons' edges then varied by a few pixels from run to run).
+  await p.emulateMedia({ colorScheme: 'light', reducedMotion: 'reduce' });
   await p.clock.setFixedTime(HORA);
   await p.goto(sp.direccion, { waitUntil: 'load' });
   await p.locator('#vista-login').waitFor({ state: 'visible' });
