@@ -8,7 +8,7 @@ import { icono, el, ponerTexto, ponerOculto } from './dom.js';
 import { pesos, cantidadTexto, soloDigitos, digitosAgrupados, enlazarCampoPesos } from './numeros.js';
 import { marcarEnLinea } from './estado.js';
 import { actualizarEstado, subirPendientes } from './estado-sync.js';
-import { manejarSesion } from './sesion.js';
+import { manejarSesion } from './ganchos.js';
 import { sinPrefijoRed } from './textos-sesion.js';
 import { configImp, fechaDocumento, empleadoId } from './configuracion.js';
 import { venta, hojaActual, quitarHoja, cargarDescorche } from './carrito.js';
