@@ -2,7 +2,7 @@
 // servidor-pagina (the real core) signed in against nube-demo. Every test has its own cloud, page
 // server, data folder and browser context. The 5 s / 2 h update timers and the 20 s heartbeat run on
 // Playwright's clock.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync, chmodSync, symlinkSync } from 'node:fs';
@@ -10,8 +10,8 @@ import { connect } from 'node:net';
 import { join } from 'node:path';
 import { once } from 'node:events';
 import {
-  arrancarServidor, arrancarNube, abrirNavegador, carpetaTemporal, limpieza, hastaQue, vigilarAvisos, esperarAviso,
-  CAPTURAS,
+  test, arrancarServidor, arrancarNube, abrirNavegador, carpetaTemporal, limpieza, hastaQue, enCalma,
+  vigilarAvisos, esperarAviso, CAPTURAS,
 } from './ayuda.mjs';
 
 let nav;
@@ -78,6 +78,7 @@ async function entrarVendiendo(p) {
   await visible(p, '#vista-pos');
   await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length > 0);
+  await enCalma(p); // the rest of the entering sequence too
 }
 
 // The radio or check pill a cashier clicks: the label around the hidden input.

@@ -12,6 +12,7 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { once } from 'node:events';
+import { test as pruebaDeNode } from 'node:test';
 
 const require = createRequire(new URL('../../deps/', import.meta.url));
 const { chromium } = require('playwright-core');
@@ -24,6 +25,16 @@ export const CAPTURAS = process.env.CAPTURAS;
 // busy the slowest single wait of these tests takes a few seconds; this only keeps a wait that can
 // never succeed from holding the file until the runner's limit.
 export const LIMITE_ESPERA_MS = 60_000;
+
+// Each test's own limit, so a test that hangs fails alone and the file goes on. A limit on the whole
+// file would be a wall-time budget that a busy machine outgrows.
+export const LIMITE_PRUEBA_MS = 180_000;
+
+// node:test's `test` with that limit.
+export function test(nombre, opciones, fn) {
+  if (typeof opciones === 'function') return pruebaDeNode(nombre, { timeout: LIMITE_PRUEBA_MS }, opciones);
+  return pruebaDeNode(nombre, { timeout: LIMITE_PRUEBA_MS, ...opciones }, fn);
+}
 
 export function carpetaTemporal(nombre) {
   return mkdtempSync(join(tmpdir(), `tindali-${nombre}-`));
@@ -221,11 +232,12 @@ const unaVuelta = (p) => p.evaluate(() => new Promise((ok) => {
   canal.port2.postMessage(null);
 }));
 
-// Waits until the page has settled: nothing it asked for is still on its way, and a few turns of its
-// event loop after the last answer start nothing new. Before asserting that something did not happen,
-// in place of a pause that a busy machine may outlast.
-export async function enCalma(p) {
-  const vuelo = () => enVuelo.get(p)?.size ?? 0;
+// Waits until the page has settled: nothing it asked for is still on its way (but the requests
+// `retenida` names, which the test itself holds back), and a few turns of its event loop after the
+// last answer start nothing new. Before asserting that something did not happen, in place of a pause
+// that a busy machine may outlast.
+export async function enCalma(p, retenida = () => false) {
+  const vuelo = () => [...(enVuelo.get(p) ?? [])].filter((r) => !retenida(r)).length;
   for (let quietas = 0; quietas < 3;) {
     await hastaQue(() => vuelo() === 0, 'lo que la página pidió');
     const antes = pedidas.get(p) ?? 0;

@@ -1,12 +1,13 @@
 // Finishing a sale: the "Finalizar Venta" dialog in Chromium over servidor-pagina, signed in to
 // nube-demo as the cashier, with the cloud's catalogue downloaded on entering. Every test starts its
 // own simulated cloud and page server, so sales, queues and faults never leak between tests.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, vigilarAvisos, avisos, retenerComando, CAPTURAS,
-  esperarAviso as esperarAvisoEn,
+  test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, avisos,
+  retenerComando,
+  esperarAviso as esperarAvisoEn, CAPTURAS,
 } from './ayuda.mjs';
 
 const CAFE = '7702011000509'; // Café molido 500 g, 18.900, IVA 5 %
@@ -40,6 +41,7 @@ async function entrar(p) {
   // The cloud's catalogue is down and drawn, the final consumer resolved.
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length >= 10);
   await hastaQue(async () => (await p.inputValue('#cliente-buscar')) === 'Consumidor Final - 222222222222', 'el consumidor final');
+  await enCalma(p); // the rest of the entering sequence too
 }
 
 // A cloud, a page server on it and a signed-in page in a context of its own; `config` is laid over the
@@ -422,7 +424,8 @@ test('pregunta de copias: la de la configuración preelegida; Escape no imprime 
   await captura(p, 'pago-copias-claro');
   await p.keyboard.press('Escape');
   await p.locator('#dlg-copias').waitFor({ state: 'hidden' });
-  assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+  // The focus comes back with the dialog's "close" event, a task after the dialog is hidden.
+  await p.waitForFunction(() => document.activeElement?.id === 'buscar');
 
   // F10 prints without asking; the test printer does not exist, so it fails visibly, once.
   await p.press('#buscar', 'F10');

@@ -2,11 +2,12 @@
 // Every test starts its own simulated cloud and its own page server (fresh data folder), so shifts and
 // stored sign-ins never leak between tests. The page's clock is Playwright's: the 20 s heartbeat is
 // driven with clock.fastForward instead of waiting.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
-  arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, esperarAviso, CAPTURAS,
+  test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, esperarAviso,
+  CAPTURAS,
 } from './ayuda.mjs';
 
 const CERRADA = 'Tu sesión se cerró desde Tindali. Vuelve a entrar para seguir vendiendo.';
@@ -45,10 +46,24 @@ async function entrar(p, usuario, clave) {
   await p.click('#login-entrar');
 }
 
+// One heartbeat: once the page has settled (a beat still running would make the next one skip), its
+// clock jumps one interval.
+async function latido(p) {
+  await enCalma(p);
+  await p.clock.fastForward(20_000);
+}
+
+// The selling view once entering it has finished: the shift read from the cloud is in, so no answer
+// of the entering sequence lands after what the test does next.
+async function enVenta(p) {
+  await visible(p, '#vista-pos');
+  await enCalma(p);
+}
+
 // The cashier signs in and opens a shift with no base from the shift button.
 async function entrarConTurno(p) {
   await entrar(p, 'cajero', 'cajero123');
-  await visible(p, '#vista-pos');
+  await enVenta(p);
   await p.click('#barra-sede');
   await visible(p, '#dlg-abrir');
   await p.keyboard.press('Enter');
@@ -224,16 +239,13 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
   assert.equal(await p.locator('dialog[open]').count(), 0, 'sin red se forzó el turno');
 
   // Still offline at the next beat: nothing is forced.
-  await p.clock.fastForward(20_000);
+  await latido(p);
   await enCalma(p);
   assert.equal(await p.locator('dialog[open]').count(), 0);
 
   await e.nube.control('sin-fallas', {});
-  // A beat still waiting on the cut connection skips the next one: jump until a beat sees the cloud.
-  await hastaQue(async () => {
-    await p.clock.fastForward(20_000);
-    return p.locator('#dlg-abrir').isVisible();
-  }, 'latido con la red de vuelta');
+  await latido(p);
+  await visible(p, '#dlg-abrir');
   assert.equal(await texto(p, '#abrir-titulo'), 'Abre tu turno');
   await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
 });
@@ -249,10 +261,8 @@ test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; a
 
   // The cloud comes back while the list is shown: the beat sees it, and no dialog lands on the list.
   await e.nube.control('sin-fallas', {});
-  await hastaQue(async () => {
-    await p.clock.fastForward(20_000);
-    return (await texto(p, '#estado-texto')) === 'En línea';
-  }, 'latido con la red de vuelta');
+  await latido(p);
+  await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
   await enCalma(p);
   assert.equal(await p.locator('dialog[open]').count(), 0);
   assert.equal(await p.isVisible('#vista-sucursal'), true);
@@ -267,7 +277,7 @@ test('cerrar el turno: esperado, "Faltante" y "La caja cuadra", y el siguiente t
   const e = await escenario(t);
   const p = e.pagina;
   await entrar(p, 'cajero', 'cajero123');
-  await visible(p, '#vista-pos');
+  await enVenta(p);
   await p.locator('#barra-turno', { hasText: 'Sin turno' }).waitFor();
   await p.focus('#barra-sede');
   await p.keyboard.press('Enter'); // the pill is a button for the keyboard too
@@ -317,7 +327,8 @@ test('cerrar el turno: esperado, "Faltante" y "La caja cuadra", y el siguiente t
   // "Ahora no": the dialog closes with no command and the search box has the focus.
   await p.click('#abrir-ahora-no');
   await p.locator('#dlg-abrir').waitFor({ state: 'hidden' });
-  assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+  // The focus comes back with the dialog's "close" event, a task after the dialog is hidden.
+  await p.waitForFunction(() => document.activeElement?.id === 'buscar');
   const aperturas = (await e.nube.control('registro')).filter((r) => r.ruta === 'turnomonto/apertura');
   assert.equal(aperturas.length, 1);
 });
@@ -383,7 +394,7 @@ test('un turno abierto hace 125 minutos se lee "2 h 5 min"; salir lo deja abiert
     return ruta.fulfill({ response: respuesta });
   });
   await entrar(p, 'cajero', 'cajero123');
-  await visible(p, '#vista-pos');
+  await enVenta(p);
   await p.click('#barra-sede');
   await visible(p, '#dlg-abrir');
   await p.click('#dlg-abrir [data-base="0"]');
@@ -411,21 +422,15 @@ test('el latido ve el token revocado y vuelve a la entrada con el mensaje', asyn
   await entrarConTurno(p);
 
   // A beat with the sign-in valid changes nothing.
-  // The heartbeat starts once entering the selling view has finished: jump until a beat is seen.
-  await hastaQue(async () => {
-    await p.clock.fastForward(20_000);
-    return (await e.nube.control('registro')).some((r) => r.ruta === 'auth/verify');
-  }, 'primer latido');
+  await latido(p);
+  await hastaQue(async () => (await e.nube.control('registro')).some((r) => r.ruta === 'auth/verify'), 'primer latido');
+  await enCalma(p);
   assert.equal(await p.isVisible('#vista-pos'), true);
 
   await p.click('#barra-sede'); // the closing dialog is open when the sign-in ends
   await visible(p, '#dlg-cierre');
   await e.nube.control('revocar', {});
-  // A beat still running when the clock jumps is skipped, so jump until one finds the revoked token.
-  await hastaQue(async () => {
-    await p.clock.fastForward(20_000);
-    return p.locator('#vista-login').isVisible();
-  }, 'latido con el token revocado');
+  await latido(p);
   await visible(p, '#vista-login');
   assert.equal(await texto(p, '#login-aviso'), CERRADA);
   assert.equal(await p.locator('dialog[open]').count(), 0);
@@ -452,7 +457,7 @@ test('"SESION_CERRADA" de un comando vuelve a la entrada con el mensaje', async 
   await visible(p, '#vista-login');
   assert.equal(await texto(p, '#login-aviso'), CERRADA);
   assert.equal(await p.locator('dialog[open]').count(), 0);
-  assert.notEqual(await texto(p, '#aviso-titulo'), 'No se pudo preparar el cierre', await texto(p, '#aviso-texto').catch(() => '?'));
+  assert.notEqual(await texto(p, '#aviso-titulo'), 'No se pudo preparar el cierre', await texto(p, '#aviso-detalle'));
 });
 
 test('capturas de las vistas en claro y oscuro', { skip: !CAPTURAS }, async (t) => {
