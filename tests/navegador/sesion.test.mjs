@@ -262,7 +262,8 @@ test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; a
   // The cloud comes back while the list is shown: the beat sees it, and no dialog lands on the list.
   await e.nube.control('sin-fallas', {});
   await latido(p);
-  await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
+  // The status line is written though the selling view is hidden.
+  await p.waitForFunction(() => document.getElementById('estado-texto').textContent === 'En línea');
   await enCalma(p);
   assert.equal(await p.locator('dialog[open]').count(), 0);
   assert.equal(await p.isVisible('#vista-sucursal'), true);
