@@ -5,8 +5,9 @@ The demo build of tindali-pos runs under Xvfb against nube-demo (the demo build'
 127.0.0.1:47870) with a private cupsd whose raw queue "Tiquetes" writes each job to a file. xdotool types
 as a cashier and a barcode scanner would: sign in, scan two codes, F9, Enter to pay the pre-filled cash,
 then F10 to reprint. The test then checks the sale reached the simulated cloud with its lines and that
-both receipts reached the queue as ESC/POS bytes. Screenshots of the selling view and of the finish
-dialog go to the capture folder. Every process is started here and stopped by its PID.
+both receipts reached the queue as ESC/POS bytes, and that the window ran no machine code generated at
+run time (it runs without GL, comun.entorno). Screenshots of the selling view and of the finish dialog
+go to the capture folder. Every process is started here and stopped by its PID.
 
     venta_completa.py TINDALI_POS POS_CMD NUBE_DEMO CAPTURAS_DIR
 """
@@ -22,7 +23,7 @@ import time
 import urllib.request
 import zlib
 
-from comun import entorno, iniciar_xvfb, parar
+from comun import codigo_generado, entorno, iniciar_xvfb, parar
 
 POS, POS_CMD, NUBE, CAPTURAS = sys.argv[1:5]
 ID_APP = "com.kovatec.tindali.pos.demo"
@@ -256,6 +257,8 @@ def main():
                 shutil.copy(t, os.path.join(CAPTURAS, "tiquete-punta-a-punta.bin"))
         comprobar(reimpreso, "F10 no reimprimió")
         comprobar(pos.poll() is None, "tindali-pos terminó antes de tiempo")
+        generado = codigo_generado(pos.pid)
+        comprobar(not generado, f"tindali-pos: código máquina generado en ejecución: {generado[:4]}")
     finally:
         parar(pos)
         parar(nube)
