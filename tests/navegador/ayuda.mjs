@@ -21,9 +21,9 @@ export const SERVIDOR = process.env.SERVIDOR_PAGINA;
 export const NUBE_DEMO = process.env.NUBE_DEMO;
 export const CAPTURAS = process.env.CAPTURAS;
 
-// How long one wait may last before it counts as never ending. Not a speed target: with both cores
-// busy the slowest single wait of these tests takes a few seconds; this only keeps a wait that can
-// never succeed from holding the file until the runner's limit.
+// How long one wait (and each Playwright action) may last before it counts as never ending. Not a speed
+// target, far above what a loaded machine needs: it only keeps a wait that cannot succeed from holding
+// its test until the test's limit.
 export const LIMITE_ESPERA_MS = 60_000;
 
 // Each test's own limit, so a test that hangs fails alone and the file goes on. A limit on the whole
