@@ -86,3 +86,43 @@ def iniciar_xvfb(tamano="1280x800x24"):
     os.close(escribir)
     with os.fdopen(leer) as f:
         return xvfb, ":" + f.readline().strip()
+
+
+def cerrar_ventana(pantalla, ventana):
+    """Asks X window `ventana` (an id) on display `pantalla` to close, as a window manager does when the
+    user clicks its close button: a WM_DELETE_WINDOW client message. (Xvfb runs no window manager.)"""
+    import ctypes
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+    class Mensaje(ctypes.Structure):  # XClientMessageEvent
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+
+    class Evento(ctypes.Union):  # XEvent
+        _fields_ = [("xclient", Mensaje), ("pad", ctypes.c_long * 24)]
+
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Evento)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(pantalla.encode())
+    if not d:
+        raise RuntimeError(f"no se pudo abrir la pantalla {pantalla}")
+    try:
+        e = Evento()
+        e.xclient.type = 33  # ClientMessage
+        e.xclient.display = d
+        e.xclient.window = int(ventana)
+        e.xclient.message_type = x11.XInternAtom(d, b"WM_PROTOCOLS", 0)
+        e.xclient.format = 32
+        e.xclient.l[0] = x11.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+        e.xclient.l[1] = 0  # CurrentTime
+        x11.XSendEvent(d, int(ventana), 0, 0, ctypes.byref(e))
+        x11.XFlush(d)
+    finally:
+        x11.XCloseDisplay(d)
