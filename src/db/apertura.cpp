@@ -123,7 +123,9 @@ Resultado<Base> abrir_base(const std::filesystem::path& carpeta, ProteccionClave
     if (!chk) return std::unexpected(chk.error());
     if (auto r = chk->paso(); !r) return std::unexpected(r.error());
   }
-  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !r)
+  // synchronous FULL: every commit syncs the log before it returns. With NORMAL a commit reached the
+  // disk only at the next checkpoint, and a power cut took back sales whose receipts were printed.
+  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !r)
     return std::unexpected(r.error());
   if (auto r = aplicar_migraciones(*base); !r) return std::unexpected(r.error());
   if (auto r = aplicar_ajustes_rendimiento(*base); !r) return std::unexpected(r.error());

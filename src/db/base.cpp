@@ -107,7 +107,7 @@ Resultado<Sentencia> Base::cache(std::string_view sql) {
 }
 
 Resultado<Transaccion> Transaccion::iniciar(Base& b) {
-  if (auto r = b.lote("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  if (auto r = b.lote("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
   return Transaccion(b);
 }
 
@@ -119,6 +119,17 @@ Resultado<> Transaccion::confirmar() {
   auto r = b_->lote("COMMIT");
   if (r) b_ = nullptr;
   return r;
+}
+
+SinEsperarDisco::SinEsperarDisco(Base& b) : b_(b) {
+  if (auto st = b_.cache("PRAGMA synchronous"); st && st->paso().value_or(false)) antes_ = st->entero(0);
+  if (antes_ > 1) b_.lote("PRAGMA synchronous = NORMAL");
+}
+
+SinEsperarDisco::~SinEsperarDisco() {
+  if (antes_ <= 1) return;
+  const std::string vuelta = "PRAGMA synchronous = " + std::to_string(antes_);
+  b_.lote(vuelta.c_str());
 }
 
 }  // namespace tindali

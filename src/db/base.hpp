@@ -103,7 +103,10 @@ private:
   std::list<Entrada> cache_;  // most recently used first
 };
 
-// BEGIN (deferred) ... COMMIT; rolled back when dropped without confirmar().
+// BEGIN IMMEDIATE ... COMMIT; rolled back when dropped without confirmar(). Every transaction of
+// ours writes, so it takes the write lock at its start (waiting for it like any statement): a read
+// that turned into a write later would fail at once with "database is locked" when another
+// connection wrote in between, without waiting at all.
 class Transaccion {
 public:
   static Resultado<Transaccion> iniciar(Base& b);
@@ -114,6 +117,22 @@ public:
 private:
   explicit Transaccion(Base& b) : b_(&b) {}
   Base* b_;
+};
+
+// While it lives, commits on the connection do not wait for the disk (synchronous NORMAL); the
+// connection's own setting comes back when it goes. For writes that may be lost to a power cut
+// without loss of money or of a document (a sale's timing): they reach the disk with the next
+// durable commit, which syncs the whole log.
+class SinEsperarDisco {
+public:
+  explicit SinEsperarDisco(Base& b);
+  ~SinEsperarDisco();
+  SinEsperarDisco(const SinEsperarDisco&) = delete;
+  SinEsperarDisco& operator=(const SinEsperarDisco&) = delete;
+
+private:
+  Base& b_;
+  std::int64_t antes_ = -1;
 };
 
 }  // namespace tindali

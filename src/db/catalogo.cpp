@@ -70,6 +70,17 @@ Json entero_o_nulo(const Sentencia& f, int c) {
   return f.entero(c);
 }
 
+// The text both searches use: cut at a NUL (SQLite reads a pattern as a C string, so the rest was
+// never searched, and a NUL first made the pattern "%" that matches everything), then trimmed.
+// A text past SQLite's pattern limit would fail in English inside the statement.
+Resultado<std::string_view> texto_busqueda(Base& base, std::string_view q) {
+  const std::string_view t = recortar(q.substr(0, q.find('\0')));
+  const auto limite = sqlite3_limit(base.crudo(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  if (t.size() + 2 > static_cast<std::size_t>(limite))
+    return std::unexpected(std::string("El texto a buscar es demasiado largo"));
+  return t;
+}
+
 std::string_view elegir(bool con_texto, bool con_categoria, std::string_view a, std::string_view b, std::string_view c,
                         std::string_view d) {
   return con_texto ? (con_categoria ? d : c) : (con_categoria ? b : a);
@@ -155,7 +166,9 @@ Resultado<> leer_filas(Sentencia& st, Json& salida) {
 
 Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria,
                                  std::optional<std::int64_t> desde_pedido) {
-  const std::string_view t = recortar(q);
+  const auto buscado = texto_busqueda(base, q);
+  if (!buscado) return std::unexpected(buscado.error());
+  const std::string_view t = *buscado;
   const std::int64_t desde = std::max<std::int64_t>(0, desde_pedido.value_or(0));
   Json salida = Json::array();
   if (t.empty()) {
@@ -191,7 +204,9 @@ Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::opti
 }
 
 Resultado<std::int64_t> contar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria) {
-  const std::string_view t = recortar(q);
+  const auto buscado = texto_busqueda(base, q);
+  if (!buscado) return std::unexpected(buscado.error());
+  const std::string_view t = *buscado;
   auto st = base.cache(elegir(!t.empty(), categoria.has_value(), kContarTodo, kContarTodoCategoria, kContarTexto,
                               kContarTextoCategoria));
   if (!st) return std::unexpected(st.error());
