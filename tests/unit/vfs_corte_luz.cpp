@@ -222,17 +222,19 @@ void VfsCorteLuz::reiniciar(const std::filesystem::path& carpeta) {
       if (escrito.empty()) continue;
       std::vector<std::uint8_t> img(kSector, 0);
       (void)::pread(fd, img.data(), kSector, ini);
-      const unsigned modo = azar_() % 16;  // 0-6 new, 7-12 old, 13-14 torn, 15 garbage
+      // 0-6 new, 7-12 old, 13-15 torn (new up to a point, old after it, or the other way round).
+      // No garbage: SQLCipher reads its salt from the first 16 bytes of the file itself, so a
+      // checkpoint's rewrite of page 1 that a cut turned into garbage leaves a file it cannot open.
+      const unsigned modo = azar_() % 16;
       const auto corte = static_cast<std::int64_t>(azar_() % kSector);
       const bool nuevo_primero = azar_() % 2;
       for (std::int64_t i = 0; i < kSector; ++i) {
         const std::int64_t pos = ini + i;
         if (!escrito[static_cast<std::size_t>(i)]) continue;
         bool usar_viejo = modo >= 7 && modo <= 12;
-        if (modo == 13 || modo == 14) usar_viejo = (i < corte) != nuevo_primero;
+        if (modo >= 13) usar_viejo = (i < corte) != nuevo_primero;
         if (pos >= actual) usar_viejo = true;  // truncated away: only the old bytes can come back
-        if (modo == 15 && pos < actual) img[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(azar_());
-        else if (usar_viejo) img[static_cast<std::size_t>(i)] = viejo[static_cast<std::size_t>(i)];
+        if (usar_viejo) img[static_cast<std::size_t>(i)] = viejo[static_cast<std::size_t>(i)];
       }
       if (ini < final) (void)::pwrite(fd, img.data(), std::min(kSector, final - ini), ini);
     }

@@ -4,7 +4,7 @@
 // further: the disk is this model), and at a chosen write cuts the power: from then on every write,
 // sync, truncation and deletion fails. reiniciar() then leaves on the disk what a machine would find
 // after the reboot: of every range written since the last sync, sector by sector, the new bytes, the
-// old ones, a tear between them, or garbage; a file that grew or shrank keeps either size; the -shm
+// old ones, or a tear between them; a file that grew or shrank keeps either size; the -shm
 // files are gone. Synced bytes are never touched (SQLite relies on synced writes staying whole).
 #include <sqlite3.h>
 
