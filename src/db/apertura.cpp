@@ -115,7 +115,7 @@ Resultado<Base> abrir_base(const std::filesystem::path& carpeta, ProteccionClave
     if (!cv || !cv->paso().value_or(false) || cv->texto(0).empty())
       return std::unexpected(std::string("Esta compilación no cifra la base (falta SQLCipher)"));
   }
-  const auto pragma_clave = fmt::format("PRAGMA key = \"{}\";", literal);
+  auto pragma_clave = fmt::format("PRAGMA key = \"{}\";", literal);
   std::fill(literal.begin(), literal.end(), '\0');
   if (auto r = base->lote(pragma_clave.c_str()); !r) return std::unexpected(r.error());
   {
@@ -123,10 +123,25 @@ Resultado<Base> abrir_base(const std::filesystem::path& carpeta, ProteccionClave
     if (!chk) return std::unexpected(chk.error());
     if (auto r = chk->paso(); !r) return std::unexpected(r.error());
   }
-  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;"); !r)
+  // synchronous FULL: every commit syncs the log before it returns. With NORMAL a commit reached the
+  // disk only at the next checkpoint, and a power cut took back sales whose receipts were printed.
+  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !r)
     return std::unexpected(r.error());
   if (auto r = aplicar_migraciones(*base); !r) return std::unexpected(r.error());
   if (auto r = aplicar_ajustes_rendimiento(*base); !r) return std::unexpected(r.error());
+  // Name search through an index, on stores of our schema only (like the speed indexes). Built at
+  // every start, before any command: nothing of it is kept in the file, so an older build on the
+  // same file writes its catalogue as always and cannot leave it behind. Should it fail, searches
+  // read every name, as before.
+  if (auto v = version_esquema(*base); v && *v == kVersionEsquema) (void)base->indexar_nombres();
+  // The log's checkpoints go to a connection of their own. Should it not open, SQLite's automatic
+  // checkpoint stays: slower sales now and then, nothing lost.
+  if (auto otra = Base::abrir(ruta, kFlags)) {
+    otra->lote("PRAGMA cipher_log_level = NONE;");
+    if (otra->lote(pragma_clave.c_str()) && otra->lote("SELECT count(*) FROM sqlite_master; PRAGMA synchronous = FULL;"))
+      base->delegar_puntos_control(std::move(*otra));
+  }
+  std::fill(pragma_clave.begin(), pragma_clave.end(), '\0');
   return std::move(*base);
 }
 

@@ -1,5 +1,8 @@
 #include "db/base.hpp"
 
+#include "db/indice_nombres.hpp"
+#include "db/puntos_control.hpp"
+
 namespace tindali {
 
 Sentencia& Sentencia::operator=(Sentencia&& o) noexcept {
@@ -54,9 +57,20 @@ Resultado<Base> Base::abrir(const std::filesystem::path& ruta, int flags) {
   return Base(db);
 }
 
-Base::Base(Base&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) { o.db_ = nullptr; }
+Base::Base(sqlite3* db) : db_(db) {}
+
+Base::Base(Base&& o) noexcept
+    : db_(o.db_), cache_(std::move(o.cache_)), puntos_control_(std::move(o.puntos_control_)),
+      indice_nombres_(std::move(o.indice_nombres_)) {
+  o.db_ = nullptr;
+}
 
 Base::~Base() {
+  if (indice_nombres_) sqlite3_update_hook(db_, nullptr, nullptr);
+  if (puntos_control_) {
+    sqlite3_wal_hook(db_, nullptr, nullptr);
+    puntos_control_.reset();  // its thread ends and its connection closes before ours
+  }
   for (auto& e : cache_) sqlite3_finalize(e.st);
   cache_.clear();
   if (db_) sqlite3_close_v2(db_);
@@ -106,8 +120,35 @@ Resultado<Sentencia> Base::cache(std::string_view sql) {
   return Sentencia(st, db_, &cache_.front().en_uso);
 }
 
+namespace {
+int tras_commit(void* puntos, sqlite3*, const char*, int paginas) {
+  static_cast<PuntosControl*>(puntos)->tras_commit(paginas);
+  return SQLITE_OK;
+}
+}  // namespace
+
+void Base::delegar_puntos_control(Base otra) {
+  puntos_control_ = std::make_unique<PuntosControl>(std::move(otra));
+  // Replaces SQLite's automatic checkpoint, which is itself a commit hook of this kind.
+  sqlite3_wal_hook(db_, tras_commit, puntos_control_.get());
+}
+
+namespace {
+void fila_escrita(void* indice, int operacion, const char*, const char* tabla, sqlite3_int64 id) {
+  if (operacion != SQLITE_DELETE && std::string_view(tabla) == "producto") static_cast<IndiceNombres*>(indice)->marcar(id);
+}
+}  // namespace
+
+Resultado<> Base::indexar_nombres() {
+  auto ix = IndiceNombres::construir(*this);
+  if (!ix) return std::unexpected(ix.error());
+  indice_nombres_ = std::make_unique<IndiceNombres>(std::move(*ix));
+  sqlite3_update_hook(db_, fila_escrita, indice_nombres_.get());
+  return {};
+}
+
 Resultado<Transaccion> Transaccion::iniciar(Base& b) {
-  if (auto r = b.lote("BEGIN DEFERRED"); !r) return std::unexpected(r.error());
+  if (auto r = b.lote("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
   return Transaccion(b);
 }
 
@@ -119,6 +160,17 @@ Resultado<> Transaccion::confirmar() {
   auto r = b_->lote("COMMIT");
   if (r) b_ = nullptr;
   return r;
+}
+
+SinEsperarDisco::SinEsperarDisco(Base& b) : b_(b) {
+  if (auto st = b_.cache("PRAGMA synchronous"); st && st->paso().value_or(false)) antes_ = st->entero(0);
+  if (antes_ > 1) b_.lote("PRAGMA synchronous = NORMAL");
+}
+
+SinEsperarDisco::~SinEsperarDisco() {
+  if (antes_ <= 1) return;
+  const std::string vuelta = "PRAGMA synchronous = " + std::to_string(antes_);
+  b_.lote(vuelta.c_str());
 }
 
 }  // namespace tindali

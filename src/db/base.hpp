@@ -5,6 +5,7 @@
 #include <expected>
 #include <filesystem>
 #include <list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@ template <class T = void>
 using Resultado = std::expected<T, std::string>;
 
 class Base;
+class PuntosControl;
+class IndiceNombres;
 
 // A prepared statement. Cached ones are borrowed from the connection and are reset (bindings
 // cleared) when the wrapper goes away, so the next user starts clean.
@@ -92,8 +95,18 @@ public:
   // A statement kept prepared across calls (the repeated queries). `sql` must outlive the connection.
   Resultado<Sentencia> cache(std::string_view sql);
 
+  // From now on this connection's commits never checkpoint the log: `otra`, a second connection to
+  // the same file, does it on a thread of its own (db/puntos_control.hpp).
+  void delegar_puntos_control(Base otra);
+  PuntosControl* puntos_control() const { return puntos_control_.get(); }
+
+  // Builds the in-memory index of product names (db/indice_nombres.hpp) and keeps it following
+  // this connection's writes to `producto`. Without it, name searches read every name.
+  Resultado<> indexar_nombres();
+  IndiceNombres* indice_nombres() const { return indice_nombres_.get(); }
+
 private:
-  explicit Base(sqlite3* db) : db_(db) {}
+  explicit Base(sqlite3* db);
   struct Entrada {
     std::string_view sql;
     sqlite3_stmt* st;
@@ -101,9 +114,14 @@ private:
   };
   sqlite3* db_ = nullptr;
   std::list<Entrada> cache_;  // most recently used first
+  std::unique_ptr<PuntosControl> puntos_control_;
+  std::unique_ptr<IndiceNombres> indice_nombres_;
 };
 
-// BEGIN (deferred) ... COMMIT; rolled back when dropped without confirmar().
+// BEGIN IMMEDIATE ... COMMIT; rolled back when dropped without confirmar(). Every transaction of
+// ours writes, so it takes the write lock at its start (waiting for it like any statement): a read
+// that turned into a write later would fail at once with "database is locked" when another
+// connection wrote in between, without waiting at all.
 class Transaccion {
 public:
   static Resultado<Transaccion> iniciar(Base& b);
@@ -114,6 +132,22 @@ public:
 private:
   explicit Transaccion(Base& b) : b_(&b) {}
   Base* b_;
+};
+
+// While it lives, commits on the connection do not wait for the disk (synchronous NORMAL); the
+// connection's own setting comes back when it goes. For writes that may be lost to a power cut
+// without loss of money or of a document (a sale's timing): they reach the disk with the next
+// durable commit, which syncs the whole log.
+class SinEsperarDisco {
+public:
+  explicit SinEsperarDisco(Base& b);
+  ~SinEsperarDisco();
+  SinEsperarDisco(const SinEsperarDisco&) = delete;
+  SinEsperarDisco& operator=(const SinEsperarDisco&) = delete;
+
+private:
+  Base& b_;
+  std::int64_t antes_ = -1;
 };
 
 }  // namespace tindali

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "db/config.hpp"
+#include "db/indice_nombres.hpp"
 #include "lib/texto.hpp"
 
 namespace tindali {
@@ -39,6 +40,16 @@ constexpr std::string_view kBuscarTextoCategoria = "SELECT " TINDALI_COLUMNAS
     " FROM producto WHERE activo = 1 AND categoria = ?2"
     " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'"
     " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT ?4 OFFSET ?3";
+// The same rest, read only among the name index's candidates (?5, a JSON array of ids). The LIKE
+// stays: the index narrows the rows, the statement decides which match.
+constexpr std::string_view kBuscarCandidatos = "SELECT " TINDALI_COLUMNAS
+    " FROM producto WHERE id IN (SELECT value FROM json_each(?5)) AND activo = 1"
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT ?4 OFFSET ?3";
+constexpr std::string_view kBuscarCandidatosCategoria = "SELECT " TINDALI_COLUMNAS
+    " FROM producto WHERE id IN (SELECT value FROM json_each(?5)) AND activo = 1 AND categoria = ?2"
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'"
+    " ORDER BY (existencia > 0) DESC, ventas DESC, id DESC LIMIT ?4 OFFSET ?3";
 
 constexpr std::string_view kContarTodo = "SELECT count(*) FROM producto WHERE activo = 1";
 constexpr std::string_view kContarTodoCategoria = "SELECT count(*) FROM producto WHERE activo = 1 AND categoria = ?2";
@@ -48,6 +59,18 @@ constexpr std::string_view kContarTexto =
 constexpr std::string_view kContarTextoCategoria =
     "SELECT count(*) FROM producto WHERE activo = 1 AND categoria = ?2"
     " AND (codigo_barras = ?1 OR codigo_interno = ?1 OR nombre LIKE '%' || ?1 || '%')";
+// The count in two disjoint parts when the index narrows the names: exact codes, then names among
+// the candidates that are not exact codes (the same split as the search itself).
+constexpr std::string_view kContarExactos =
+    "SELECT count(*) FROM producto WHERE activo = 1 AND (codigo_barras = ?1 OR codigo_interno = ?1)";
+constexpr std::string_view kContarExactosCategoria =
+    "SELECT count(*) FROM producto WHERE activo = 1 AND categoria = ?2 AND (codigo_barras = ?1 OR codigo_interno = ?1)";
+constexpr std::string_view kContarCandidatos =
+    "SELECT count(*) FROM producto WHERE id IN (SELECT value FROM json_each(?5)) AND activo = 1"
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'";
+constexpr std::string_view kContarCandidatosCategoria =
+    "SELECT count(*) FROM producto WHERE id IN (SELECT value FROM json_each(?5)) AND activo = 1 AND categoria = ?2"
+    " AND codigo_barras IS NOT ?1 AND codigo_interno IS NOT ?1 AND nombre LIKE '%' || ?1 || '%'";
 
 // Lists and taxes of a whole page in one statement each (the ids travel as a JSON array), so a
 // page costs three statements instead of one plus two per product.
@@ -68,6 +91,43 @@ Json texto_o_nulo(const Sentencia& f, int c) {
 Json entero_o_nulo(const Sentencia& f, int c) {
   if (f.nulo(c)) return nullptr;
   return f.entero(c);
+}
+
+// The text both searches use: cut at a NUL (SQLite reads a pattern as a C string, so the rest was
+// never searched, and a NUL first made the pattern "%" that matches everything), then trimmed.
+// A text past SQLite's pattern limit would fail in English inside the statement.
+Resultado<std::string_view> texto_busqueda(Base& base, std::string_view q) {
+  const std::string_view t = recortar(q.substr(0, q.find('\0')));
+  const auto limite = sqlite3_limit(base.crudo(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+  if (t.size() + 2 > static_cast<std::size_t>(limite))
+    return std::unexpected(std::string("El texto a buscar es demasiado largo"));
+  return t;
+}
+
+// The name index's candidates for `t`, or nullopt when there is no index or it cannot narrow `t`.
+Resultado<std::optional<std::vector<std::int64_t>>> candidatos(Base& base, std::string_view t) {
+  auto* ix = base.indice_nombres();
+  if (!ix) return std::nullopt;
+  if (auto r = ix->ponerse_al_dia(base); !r) return std::unexpected(r.error());
+  return ix->candidatos(t);
+}
+
+// Reading the candidates one by one costs about ten times a row of the walk along the best-selling
+// order, and the walk stops once it has the page: with many candidates the walk finds it sooner.
+bool pagina_por_candidatos(std::size_t candidatos, std::int64_t desde, std::size_t productos) {
+  const double c = static_cast<double>(candidatos);
+  return 10 * c * c <= static_cast<double>(desde + kTamanoPagina) * static_cast<double>(productos);
+}
+// A count reads every match either way: the candidates win while they are a few of the catalogue.
+bool cuenta_por_candidatos(std::size_t candidatos, std::size_t productos) { return candidatos * 8 <= productos; }
+
+std::string lista_json(const std::vector<std::int64_t>& ids) {
+  std::string s = "[";
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (i) s += ',';
+    s += std::to_string(ids[i]);
+  }
+  return s + ']';
 }
 
 std::string_view elegir(bool con_texto, bool con_categoria, std::string_view a, std::string_view b, std::string_view c,
@@ -155,7 +215,9 @@ Resultado<> leer_filas(Sentencia& st, Json& salida) {
 
 Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria,
                                  std::optional<std::int64_t> desde_pedido) {
-  const std::string_view t = recortar(q);
+  const auto buscado = texto_busqueda(base, q);
+  if (!buscado) return std::unexpected(buscado.error());
+  const std::string_view t = *buscado;
   const std::int64_t desde = std::max<std::int64_t>(0, desde_pedido.value_or(0));
   Json salida = Json::array();
   if (t.empty()) {
@@ -177,9 +239,15 @@ Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::opti
     for (std::int64_t i = desde; i < n_exactos && static_cast<std::int64_t>(salida.size()) < kTamanoPagina; ++i)
       salida.push_back(std::move(exactos[static_cast<std::size_t>(i)]));
     const std::int64_t faltan = kTamanoPagina - static_cast<std::int64_t>(salida.size());
-    if (faltan > 0) {
-      auto st = base.cache(categoria ? kBuscarTextoCategoria : kBuscarTexto);
+    auto cand = faltan > 0 ? candidatos(base, t) : Resultado<std::optional<std::vector<std::int64_t>>>();
+    if (!cand) return std::unexpected(cand.error());
+    const bool por_candidatos =
+        *cand && pagina_por_candidatos((*cand)->size(), desde, base.indice_nombres()->productos());
+    if (faltan > 0 && !(por_candidatos && (*cand)->empty())) {
+      auto st = base.cache(por_candidatos ? (categoria ? kBuscarCandidatosCategoria : kBuscarCandidatos)
+                                          : (categoria ? kBuscarTextoCategoria : kBuscarTexto));
       if (!st) return std::unexpected(st.error());
+      if (por_candidatos) st->enlazar(5, lista_json(**cand));
       st->enlazar(1, t);
       if (categoria) st->enlazar(2, *categoria);
       st->enlazar(3, std::max<std::int64_t>(0, desde - n_exactos)).enlazar(4, faltan);
@@ -191,7 +259,29 @@ Resultado<Json> buscar_productos(Base& base, std::string_view q, const std::opti
 }
 
 Resultado<std::int64_t> contar_productos(Base& base, std::string_view q, const std::optional<std::string>& categoria) {
-  const std::string_view t = recortar(q);
+  const auto buscado = texto_busqueda(base, q);
+  if (!buscado) return std::unexpected(buscado.error());
+  const std::string_view t = *buscado;
+  if (!t.empty()) {
+    auto cand = candidatos(base, t);
+    if (!cand) return std::unexpected(cand.error());
+    if (*cand && cuenta_por_candidatos((*cand)->size(), base.indice_nombres()->productos())) {
+      std::int64_t total = 0;
+      for (bool exactos : {true, false}) {
+        if (!exactos && (*cand)->empty()) break;
+        auto st = base.cache(exactos ? (categoria ? kContarExactosCategoria : kContarExactos)
+                                     : (categoria ? kContarCandidatosCategoria : kContarCandidatos));
+        if (!st) return std::unexpected(st.error());
+        st->enlazar(1, t);
+        if (categoria) st->enlazar(2, *categoria);
+        if (!exactos) st->enlazar(5, lista_json(**cand));
+        auto fila = st->paso();
+        if (!fila) return std::unexpected(fila.error());
+        total += st->entero(0);
+      }
+      return total;
+    }
+  }
   auto st = base.cache(elegir(!t.empty(), categoria.has_value(), kContarTodo, kContarTodoCategoria, kContarTexto,
                               kContarTextoCategoria));
   if (!st) return std::unexpected(st.error());

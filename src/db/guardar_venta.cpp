@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cmath>
+#include <unordered_map>
 
 #include "db/config.hpp"
 #include "lib/dinero.hpp"
@@ -14,7 +16,8 @@
 namespace tindali {
 namespace {
 
-constexpr std::string_view kLeerProducto = "SELECT nombre, precio, descorche FROM producto WHERE id = ?1 AND activo = 1";
+constexpr std::string_view kLeerProducto =
+    "SELECT nombre, precio, descorche, existencia, ventas FROM producto WHERE id = ?1 AND activo = 1";
 constexpr std::string_view kLeerLista =
     "SELECT nombre, cantidad, precio, descorche FROM lista_precio WHERE id = ?1 AND id_inventario = ?2";
 constexpr std::string_view kSiguienteConsecutivo = "SELECT COALESCE(MAX(consecutivo), 0) + 1 FROM venta";
@@ -37,6 +40,7 @@ using Falla = std::unexpected<std::string>;
 
 // One item priced again from the catalogue.
 struct LineaPrecio {
+  std::string nombre;  // the product's
   std::string texto;
   std::int64_t precio = 0;  // unit price
   std::int64_t total = 0;
@@ -44,7 +48,24 @@ struct LineaPrecio {
   bool de_lista = false;
   double cantidad_lista = 0;
   double precio_lista = 0;  // the unit list price actually used
+  double existencia = 0;    // the product's stock and sales counter before this sale
+  std::int64_t ventas = 0;
 };
+
+// A product's stock and counter as the sale's lines leave them so far.
+struct Existencias {
+  double existencia = 0;
+  std::int64_t ventas = 0;
+};
+
+// 2^63: a double at or beyond it no longer fits a 64-bit integer column (and rounding would stop at
+// the limit instead of storing the true amount).
+constexpr double kFueraDeRango = 9223372036854775808.0;
+bool en_rango(double x) { return std::isfinite(x) && std::fabs(x) < kFueraDeRango; }
+
+std::string fuera_de_rango(const std::string& nombre) {
+  return "La cantidad o el precio de " + nombre + " es demasiado grande";
+}
 
 // A price column holds whole pesos, but a cloud value with decimals is rounded, not truncated.
 std::int64_t pesos_de(const Sentencia& s, int c) {
@@ -54,6 +75,7 @@ std::int64_t pesos_de(const Sentencia& s, int c) {
 
 Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool descorche_activo,
                                     std::int64_t& descorche_venta) {
+  LineaPrecio l;
   std::string nombre;
   std::int64_t precio_producto = 0;
   double descorche_producto = 0;
@@ -67,9 +89,11 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
     nombre = p->texto(0);
     precio_producto = pesos_de(*p, 1);
     descorche_producto = p->real(2);
+    l.existencia = p->real(3);
+    l.ventas = p->entero(4);
   }
 
-  LineaPrecio l;
+  l.nombre = nombre;
   std::string nombre_lista;
   double precio_de_lista = 0, descorche_lista = 0;
   if (item.id_lista) {
@@ -92,6 +116,7 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
     l.tarifa_descorche = redondear(l.de_lista ? descorche_lista : descorche_producto);
     if (l.tarifa_descorche <= 0)
       return Falla("El producto " + nombre + " no tiene configurada tarifa de descorche en inventario.");
+    if (!en_rango(item.descorche * static_cast<double>(l.tarifa_descorche))) return Falla(fuera_de_rango(nombre));
     descorche_venta =
         sumar_pesos(descorche_venta, redondear(item.descorche * static_cast<double>(l.tarifa_descorche)));
   }
@@ -99,6 +124,7 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
   if (!l.de_lista) {
     l.precio = item.precio.value_or(precio_producto);
     if (l.precio <= 0) return Falla(nombre + " no tiene precio");
+    if (!en_rango(static_cast<double>(l.precio) * item.cantidad)) return Falla(fuera_de_rango(nombre));
     l.total = redondear(static_cast<double>(l.precio) * item.cantidad);
     l.texto = std::move(nombre);
     return l;
@@ -109,6 +135,9 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
   l.precio_lista = u;
   l.precio = redondear(u);
   const double c = l.cantidad_lista;
+  if (!en_rango(u) || !en_rango(c * u) || !en_rango(item.cantidad * u) ||
+      (c > 1 && !en_rango(item.cantidad / c * static_cast<double>(redondear(c * u)))))
+    return Falla(fuera_de_rango(nombre));
   // The package's price is what the shop charges: round it first, then spread it over the units sold.
   l.total = c > 1 ? redondear(item.cantidad / c * static_cast<double>(redondear(c * u))) : redondear(item.cantidad * u);
   return l;
@@ -158,9 +187,18 @@ Resultado<VentaGuardada> guardar_venta(Base& base, const Reloj& reloj, Azar& aza
   std::vector<LineaPrecio> lineas;
   lineas.reserve(items.size());
   std::int64_t subtotal = 0;
+  std::unordered_map<std::int64_t, Existencias> existencias;
   for (const auto& item : items) {
     auto l = precio_linea(base, item, descorche_activo, v.descorche);
     if (!l) return Falla(l.error());
+    // Stock and counter must stay numbers the store can hold: a quantity near the largest double
+    // drove stock to -Infinity and the counter past 64 bits, where SQLite turns it into a REAL.
+    auto it = existencias.try_emplace(item.id_producto, Existencias{l->existencia, l->ventas}).first;
+    auto& e = it->second;
+    e.existencia -= item.cantidad;
+    const std::int64_t unidades = std::max<std::int64_t>(redondear(item.cantidad), 0);
+    if (!en_rango(item.cantidad) || !std::isfinite(e.existencia) || __builtin_add_overflow(e.ventas, unidades, &e.ventas))
+      return Falla(fuera_de_rango(l->nombre));
     subtotal = sumar_pesos(subtotal, l->total);
     lineas.push_back(std::move(*l));
   }
@@ -264,7 +302,9 @@ Resultado<VentaGuardada> guardar_venta(Base& base, const Reloj& reloj, Azar& aza
 
   const auto transcurrido = std::chrono::duration_cast<std::chrono::milliseconds>(reloj.monotono() - inicio).count();
   v.ms_guardar = transcurrido < 0 ? 0 : static_cast<std::int64_t>(transcurrido);
-  // Timing is only a report: the sale is already stored, and a failure here must not undo it.
+  // Timing is only a report: the sale is already stored (and on the disk), a failure here must not
+  // undo it, and it need not wait for the disk: a power cut may take it back, never the sale.
+  SinEsperarDisco sin_esperar(base);
   if (auto s = base.cache(kAnotarTiempos)) {
     s->enlazar(1, datos.ms_venta).enlazar(2, v.ms_guardar).enlazar(3, v.uuid);
     (void)s->ejecutar();

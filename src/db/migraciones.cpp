@@ -205,6 +205,9 @@ Resultado<> aplicar_ajustes_rendimiento(Base& base) {
       "CREATE INDEX IF NOT EXISTS ix_venta_consecutivo ON venta(consecutivo);"
       // Today's timings read only today's sales, straight from the index.
       "CREATE INDEX IF NOT EXISTS ix_venta_dia ON venta(substr(fecha, 1, 10), ms_guardar, ms_venta);"
+      // The receipt, the upload and the undo read a sale's lines and payments by its id.
+      "CREATE INDEX IF NOT EXISTS ix_venta_item_venta ON venta_item(uuid_venta);"
+      "CREATE INDEX IF NOT EXISTS ix_venta_pago_venta ON venta_pago(uuid_venta);"
       "PRAGMA cache_size = -65536;");
 }
 

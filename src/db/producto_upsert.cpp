@@ -1,8 +1,13 @@
 #include "db/producto_upsert.hpp"
 
+#include "db/indice_nombres.hpp"
+
 namespace tindali {
 
 Resultado<> guardar_producto_catalogo(Base& base, const ProductoCatalogo& p) {
+  auto* ix = base.indice_nombres();
+  if (ix)
+    if (auto r = ix->antes_de_escribir(base, p.id); !r) return r;
   auto st = base.cache(
       "INSERT INTO producto (id, nombre, codigo_barras, codigo_interno, precio, tarifa_iva, existencia, activo, "
       "categoria, imagen, id_producto, ventas, descorche, id_categoria, id_marca, precio_compra) "
@@ -29,7 +34,10 @@ Resultado<> guardar_producto_catalogo(Base& base, const ProductoCatalogo& p) {
       .enlazar(13, p.id_categoria)
       .enlazar(14, p.id_marca)
       .enlazar(15, p.precio_compra);
-  return st->ejecutar();
+  if (auto r = st->ejecutar(); !r) return r;
+  // The name index follows the catalogue in the same step (a rollback leaves it a superset).
+  if (ix) ix->escrito(p.id, p.nombre);
+  return {};
 }
 
 }  // namespace tindali

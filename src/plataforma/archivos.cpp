@@ -85,10 +85,14 @@ std::expected<bool, std::string> crear_exclusivo(const std::filesystem::path& ru
 
 std::expected<void, std::string> crear_carpeta(const std::filesystem::path& ruta, unsigned modo) {
   std::error_code ec;
-  if (std::filesystem::is_directory(ruta, ec)) return {};
-  std::filesystem::create_directories(ruta, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", ruta.string(), ec.message()));
+  if (!std::filesystem::is_directory(ruta, ec)) {
+    std::filesystem::create_directories(ruta, ec);
+    if (ec) return std::unexpected(fmt::format("{}: {}", ruta.string(), ec.message()));
+  }
+  // Also when it already existed: a folder made by hand (or by an older release) keeps whatever mode
+  // it was given, and its files would be readable by every other user of the machine.
   std::filesystem::permissions(ruta, static_cast<std::filesystem::perms>(modo), ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", ruta.string(), ec.message()));
   return {};
 }
 

@@ -24,6 +24,7 @@ ContenidoArchivo leer_archivo(const std::filesystem::path& ruta);
 std::expected<bool, std::string> crear_exclusivo(const std::filesystem::path& ruta,
                                                  std::span<const std::uint8_t> bytes, unsigned modo);
 
+// Creates the folder (and missing parents) when absent, and gives it `modo` in every case.
 std::expected<void, std::string> crear_carpeta(const std::filesystem::path& ruta, unsigned modo);
 
 }  // namespace tindali

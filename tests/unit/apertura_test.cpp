@@ -221,6 +221,22 @@ TEST_F(Apertura, ArranquesSimultaneosCompartenUnaSolaClave) {
   EXPECT_TRUE(abrir());
 }
 
+// The data folder is the till's alone, whatever mode it already had.
+TEST_F(Apertura, LaCarpetaDeDatosQuedaSoloParaSuUsuarioEnCadaArranque) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(abrir());
+  for (auto modo : {fs::perms(0755), fs::perms(0777), fs::perms(0700)}) {
+    fs::permissions(datos, modo);
+    ASSERT_TRUE(abrir());
+    EXPECT_EQ(fs::status(datos).permissions() & fs::perms::all, fs::perms(0700)) << static_cast<int>(modo);
+  }
+  fs::remove_all(datos);
+  fs::create_directories(datos);
+  fs::permissions(datos, fs::perms(0755));
+  ASSERT_TRUE(abrir());
+  EXPECT_EQ(fs::status(datos).permissions() & fs::perms::all, fs::perms(0700));
+}
+
 TEST(LiteralClave, SesentaYCuatroHexadecimalesEnMinusculas) {
   std::vector<std::uint8_t> k(32);
   for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(i * 37 + 250);

@@ -42,6 +42,25 @@ TEST_F(Catalogo, TextoRecortadoYCodigoExactoPrimero) {
   EXPECT_EQ(ids("CAF-1"), std::vector<std::int64_t>{8});
 }
 
+// A NUL ends the text (it used to turn the pattern into "%", every product); a text past the
+// pattern limit answers in Spanish instead of SQLite's English.
+TEST_F(Catalogo, NulCortaElTextoYUnTextoDemasiadoLargoSeRechaza) {
+  ASSERT_TRUE(cargar_productos_demo(*base));
+  using namespace std::string_literals;
+  EXPECT_EQ(ids("queso\0zzz"s), std::vector<std::int64_t>{9});
+  EXPECT_EQ(ids(" queso \0"s), std::vector<std::int64_t>{9});
+  EXPECT_EQ(ids("\0zzz"s).size(), 14u);  // what is left is empty: no filter, as for ""
+  EXPECT_EQ(contar_productos(*base, "queso\0zzz"s, std::nullopt).value_or(-1), 1);
+  const std::string largo(50'000, 'a');
+  auto b = buscar_productos(*base, largo, std::nullopt, std::nullopt);
+  auto c = contar_productos(*base, largo, std::nullopt);
+  ASSERT_FALSE(b);
+  ASSERT_FALSE(c);
+  EXPECT_EQ(b.error(), "El texto a buscar es demasiado largo");
+  EXPECT_EQ(c.error(), "El texto a buscar es demasiado largo");
+  EXPECT_TRUE(buscar_productos(*base, std::string(49'998, '%'), std::nullopt, std::nullopt));
+}
+
 TEST_F(Catalogo, OrdenExistenciaVentasYMasNuevo) {
   sql("INSERT INTO producto (id, nombre, codigo_interno, existencia, ventas, activo) VALUES"
       " (1, 'Pan blanco', NULL, 5, 3, 1), (2, 'Pan integral', NULL, 0, 50, 1), (3, 'Pandequeso', NULL, 2, 3, 1),"

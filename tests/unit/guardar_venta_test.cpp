@@ -6,7 +6,11 @@
 #include <limits>
 #include <regex>
 
+#include <thread>
+
+#include "db/apertura.hpp"
 #include "db/config.hpp"
+#include "db/guardar_venta.hpp"
 #include "caja_prueba.hpp"
 
 namespace tindali::pruebas {
@@ -133,6 +137,16 @@ TEST_F(GuardarVenta, CadaFallaConSuTextoYSinEscribirNada) {
        [](GuardarVenta& t) { t.config("descorche_activo", "SI"); },
        venta({item(3, 10, {{"descorche", 2}})}, {pago(15000)}), "Faltan $5000 por pagar"},
       {"faltante sin agrupar miles", nullptr, venta({item(6, 30)}, {pago(0)}), "Faltan $1200000 por pagar"},
+      // Lines, stock and counters the store could not hold as numbers are refused, not stored as
+      // -Infinity or as a counter past 64 bits.
+      {"cantidad enorme", nullptr, venta({item(1, 1e308)}, {pago(1)}), "La cantidad o el precio de Pan es demasiado grande"},
+      {"precio de la página enorme", nullptr, venta({item(2, 10, {{"precio", 1'000'000'000'000'000'000}})}, {pago(1)}),
+       "La cantidad o el precio de Azúcar es demasiado grande"},
+      {"precio de lista enorme", nullptr, venta({item(4, 6, {{"id_lista", 11}, {"precio_lista", 1e300}})}, {pago(1)}),
+       "La cantidad o el precio de Gaseosa 400 ml es demasiado grande"},
+      {"contador de ventas al límite",
+       [](GuardarVenta& t) { sql(*t.nucleo_->base(), "UPDATE producto SET ventas = 9223372036854775800 WHERE id = 1"); },
+       venta({item(2, 1), item(1, 4), item(1, 4)}, {pago(99000)}), "La cantidad o el precio de Pan es demasiado grande"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -404,6 +418,36 @@ TEST_F(GuardarVenta, FallarAlAnotarTiemposNoDeshaceLaVenta) {
   auto b = nucleo_->base();
   EXPECT_EQ(texto(*b, "SELECT ifnull(ms_venta, 'N') || ':' || ifnull(ms_guardar, 'N') FROM venta"), "N:N");
   EXPECT_EQ(entero(*b, "SELECT COUNT(*) FROM cola_sync"), 1);
+}
+
+// Connections of one process that sell at the same time wait for each other: none fails with
+// "database is locked" (a transaction that read first and wrote later could not wait).
+TEST_F(GuardarVenta, VentasSimultaneasDeVariasConexionesNoChocan) {
+  constexpr int kConexiones = 6, kVentas = 8;
+  std::vector<std::thread> hilos;
+  std::atomic<int> guardadas{0};
+  for (int h = 0; h < kConexiones; ++h)
+    hilos.emplace_back([&] {
+      AzarSistema azar;
+      ProteccionClave p(*carpeta_ / "config", "/etc/machine-id", azar);
+      auto b = abrir_base(*carpeta_ / "datos", p, azar);
+      if (!b) return ADD_FAILURE() << b.error();
+      for (int i = 0; i < kVentas; ++i) {
+        ItemNuevo pan;
+        pan.id_producto = 1;
+        pan.cantidad = 1;
+        PagoNuevo efectivo;
+        efectivo.forma = "EFECTIVO";
+        efectivo.valor = 3000;
+        auto v = guardar_venta(*b, *reloj_, azar, {pan}, {efectivo}, DatosVenta{});
+        if (v) ++guardadas;
+        else ADD_FAILURE() << v.error();
+      }
+    });
+  for (auto& h : hilos) h.join();
+  EXPECT_EQ(guardadas, kConexiones * kVentas);
+  auto b = nucleo_->base();
+  EXPECT_EQ(entero(*b, "SELECT COUNT(DISTINCT consecutivo) FROM venta"), kConexiones * kVentas);
 }
 
 // Totals beyond 64 bits stop at the limit instead of wrapping into a negative or small amount.

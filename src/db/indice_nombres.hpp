@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "db/base.hpp"
+
+namespace tindali {
+
+// Product names by trigram, in memory, so that a name search reads only the products that can match
+// instead of every name. The search statement's own LIKE decides every match; this only narrows
+// the rows it looks at, so it must never leave out a product that matches.
+//
+// Trigrams are taken over the characters as SQLite's LIKE reads them (its own UTF-8 decoding,
+// malformed bytes included, the name ending at a NUL) with ASCII letters folded to lower case and
+// nothing else folded, as LIKE does; so every name that LIKE matches holds every trigram of the
+// text's literal runs (the stretches between `%` and `_`).
+//
+// It only ever grows: a name that changes adds the new name's trigrams and keeps the old ones, so
+// a write rolled back later leaves a superset, never a gap. It follows every write of this
+// connection to `producto`: the catalogue upsert adds the name at once; any other write (a sale's
+// stock, a raw statement) marks the row, whose name is read again before the next search.
+class IndiceNombres {
+public:
+  // Every row of `producto` (inactive ones too: `activo` is the statement's to check).
+  static Resultado<IndiceNombres> construir(Base& base);
+
+  void agregar(std::int64_t id, std::string_view nombre);
+  void marcar(std::int64_t id) { marcados_.insert(id); }
+  // Around the catalogue upsert of one row: first the name the row has now, when a write that the
+  // index has not read yet gave it one (a rollback of the upsert would bring that name back), then
+  // the name written.
+  Resultado<> antes_de_escribir(Base& base, std::int64_t id);
+  void escrito(std::int64_t id, std::string_view nombre) {
+    agregar(id, nombre);
+    marcados_.erase(id);
+  }
+  // Reads again the names of the rows marked since the last search.
+  Resultado<> ponerse_al_dia(Base& base);
+
+  // The ids that can match `nombre LIKE '%' || t || '%'`, ascending; nullopt when `t` has no run of
+  // three characters between wildcards (the index cannot narrow it: the plain statement then).
+  std::optional<std::vector<std::int64_t>> candidatos(std::string_view t);
+  std::size_t productos() const { return ids_.size(); }
+
+private:
+  struct Lista {
+    std::vector<std::uint32_t> filas;  // positions in ids_
+    bool ordenada = true;
+  };
+  std::vector<std::int64_t> ids_;
+  std::unordered_map<std::int64_t, std::uint32_t> fila_de_;
+  std::unordered_map<std::uint64_t, Lista> trigramas_;
+  std::unordered_set<std::int64_t> marcados_;
+};
+
+}  // namespace tindali
