@@ -37,8 +37,9 @@ void avisar_caja_abierta(Programa& p, GtkApplication* app, GtkWidget* ventana) {
   std::cerr << kCajaYaAbierta << std::endl;
   p.estado = 1;
   gtk_window_destroy(GTK_WINDOW(ventana));
-  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s",
                                         "Tindali POS ya está abierto");
+  gtk_dialog_add_button(GTK_DIALOG(d), "Cerrar", GTK_RESPONSE_CLOSE);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s",
                                            "Esta caja ya tiene una ventana abierta en este equipo. Usa esa ventana.");
   gtk_window_set_title(GTK_WINDOW(d), p.ajustes.nombre.c_str());

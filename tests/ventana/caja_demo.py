@@ -141,24 +141,27 @@ def tecla(env, *teclas):
 
 
 def captura(env, nombre):
-    """The whole screen through xwd, written as PNG (xwd's 32-bit ZPixmap, read by hand)."""
+    """The whole screen through xwd, written as PNG (xwd's ZPixmap of 3 or 4 bytes a pixel, read by hand).
+    Xvfb answers 32 bits a pixel, but 24 once some client has used a 24-bit visual; each line then still
+    holds four bytes a pixel."""
     crudo = subprocess.run(["xwd", "-root", "-silent"], env=env, capture_output=True, timeout=30).stdout
     campos = struct.unpack(">25I", crudo[:100])
-    tam_cabeza, ancho, alto, orden, bpp, por_linea, ncolores = (
-        campos[0], campos[4], campos[5], campos[7], campos[11], campos[12], campos[19])
-    if not comprobar(bpp == 32, f"xwd con {bpp} bits por píxel"):
+    tam_cabeza, ancho, alto, orden, por_linea, ncolores = (
+        campos[0], campos[4], campos[5], campos[7], campos[12], campos[19])
+    paso = por_linea // ancho if ancho else 0
+    if not comprobar(paso in (3, 4), f"xwd con {por_linea} bytes por línea de {ancho} píxeles"):
         return
     datos = crudo[tam_cabeza + 12 * ncolores:]
     filas = bytearray()
     for y in range(alto):
-        linea = datos[y * por_linea:y * por_linea + ancho * 4]
+        linea = datos[y * por_linea:y * por_linea + ancho * paso]
         filas.append(0)
-        if orden == 0:  # BGRX
-            rgb = bytearray(ancho * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = linea[2::4], linea[1::4], linea[0::4]
-        else:  # XRGB
-            rgb = bytearray(ancho * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = linea[1::4], linea[2::4], linea[3::4]
+        rgb = bytearray(ancho * 3)
+        if orden == 0:  # least significant byte first: B G R (X)
+            rgb[0::3], rgb[1::3], rgb[2::3] = linea[2::paso], linea[1::paso], linea[0::paso]
+        else:  # most significant first: (X) R G B
+            d = paso - 3
+            rgb[0::3], rgb[1::3], rgb[2::3] = linea[d::paso], linea[d + 1::paso], linea[d + 2::paso]
         filas += rgb
 
     def trozo(tipo, cuerpo):
