@@ -1,0 +1,114 @@
+// Reading one large JSON object (the shape of a cloud answer keyed by id): leer_json beside the bare
+// syntax pass of the same parser (SAX events dropped), and how its time grows from 10,000 to 80,000
+// members (8 for a linear reader, 64 for a quadratic one). The ordered reader it replaced is
+// measured too, at sizes it can still finish.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "lib/json_seguro.hpp"
+
+namespace tindali::bench {
+namespace {
+
+std::string objeto(int n) {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i)
+    s += fmt::format(R"({}"{}":{{"id":{},"nombre":"Producto número {}","precio":{},"activo":true}})", i ? "," : "",
+                     (i * 7919) % n, i, i, 1000 + i);
+  return s + "}";
+}
+
+// The parser's own work with nothing built: every event accepted and dropped.
+struct SinConstruir {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+  bool string(Json::string_t&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(Json::string_t&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double mediana(std::vector<double> v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+template <class F>
+double medir_una(F&& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return ms(std::chrono::steady_clock::now() - t0);
+}
+
+double leer(const std::string& t) {
+  return medir_una([&] { benchmark::DoNotOptimize(leer_json(t)); });
+}
+
+double desnudo(const std::string& t) {
+  return medir_una([&] {
+    SinConstruir s;
+    benchmark::DoNotOptimize(Json::sax_parse(t.begin(), t.end(), &s));
+  });
+}
+
+// leer_json and the bare pass alternately, so both see the same machine noise.
+void BM_LeerObjeto(benchmark::State& st) {
+  const std::string t = objeto(static_cast<int>(st.range(0)));
+  std::vector<double> l, d;
+  for (auto _ : st) {
+    l.push_back(leer(t));
+    d.push_back(desnudo(t));
+  }
+  st.counters["leer_ms"] = mediana(l);
+  st.counters["desnudo_ms"] = mediana(d);
+  st.counters["razon"] = mediana(l) / mediana(d);
+}
+BENCHMARK(BM_LeerObjeto)->Arg(10'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+// 80,000 members against 10,000, each beside the same ratio of the bare pass.
+void BM_Crecimiento(benchmark::State& st) {
+  const std::string chico = objeto(10'000), grande = objeto(80'000);
+  std::vector<double> lc, lg, dc, dg;
+  for (auto _ : st) {
+    lc.push_back(leer(chico));
+    lg.push_back(leer(grande));
+    dc.push_back(desnudo(chico));
+    dg.push_back(desnudo(grande));
+  }
+  st.counters["leer_80k_entre_10k"] = mediana(lg) / mediana(lc);
+  st.counters["desnudo_80k_entre_10k"] = mediana(dg) / mediana(dc);
+}
+BENCHMARK(BM_Crecimiento)->Unit(benchmark::kMillisecond);
+
+// nlohmann's own ordered reader, which scans the object for a repeat of every key it inserts.
+void BM_LectorOrdenadoAnterior(benchmark::State& st) {
+  const std::string t = objeto(static_cast<int>(st.range(0)));
+  std::vector<double> a, d;
+  for (auto _ : st) {
+    a.push_back(medir_una([&] { benchmark::DoNotOptimize(Json::parse(t, nullptr, false)); }));
+    d.push_back(desnudo(t));
+  }
+  st.counters["anterior_ms"] = mediana(a);
+  st.counters["desnudo_ms"] = mediana(d);
+  st.counters["razon"] = mediana(a) / mediana(d);
+}
+BENCHMARK(BM_LectorOrdenadoAnterior)->Arg(10'000)->Arg(30'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tindali::bench
+
+BENCHMARK_MAIN();
