@@ -1,12 +1,13 @@
 // Reading one large JSON object (the shape of a cloud answer keyed by id): leer_json beside the bare
 // syntax pass of the same parser (SAX events dropped), and how its time grows from 10,000 to 80,000
 // members (8 for a linear reader, 64 for a quadratic one). The ordered reader it replaced is
-// measured too, at sizes it can still finish.
+// measured too, at sizes it can still finish. Times are the thread's processor time, medians of
+// alternating runs.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,12 @@ struct SinConstruir {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 };
 
-double ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+// This thread's processor time: on a shared, loaded machine wall time mostly measures the others.
+double ms_cpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double mediana(std::vector<double> v) {
   std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
@@ -49,9 +55,9 @@ double mediana(std::vector<double> v) {
 
 template <class F>
 double medir_una(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = ms_cpu();
   f();
-  return ms(std::chrono::steady_clock::now() - t0);
+  return ms_cpu() - t0;
 }
 
 double leer(const std::string& t) {
@@ -77,7 +83,7 @@ void BM_LeerObjeto(benchmark::State& st) {
   st.counters["desnudo_ms"] = mediana(d);
   st.counters["razon"] = mediana(l) / mediana(d);
 }
-BENCHMARK(BM_LeerObjeto)->Arg(10'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeerObjeto)->Arg(10'000)->Arg(80'000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // 80,000 members against 10,000, each beside the same ratio of the bare pass.
 void BM_Crecimiento(benchmark::State& st) {
@@ -92,7 +98,7 @@ void BM_Crecimiento(benchmark::State& st) {
   st.counters["leer_80k_entre_10k"] = mediana(lg) / mediana(lc);
   st.counters["desnudo_80k_entre_10k"] = mediana(dg) / mediana(dc);
 }
-BENCHMARK(BM_Crecimiento)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crecimiento)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // nlohmann's own ordered reader, which scans the object for a repeat of every key it inserts.
 void BM_LectorOrdenadoAnterior(benchmark::State& st) {
