@@ -1,6 +1,7 @@
 #include "lib/json_seguro.hpp"
 
 #include <iterator>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -111,6 +112,9 @@ private:
 
   Json& raiz_;
   std::vector<Abierto> abiertos_;
+  // Growing abiertos_ must move its entries, not copy them: the values still open point into the
+  // members of the entries below them.
+  static_assert(std::is_nothrow_move_constructible_v<Abierto>);
 };
 
 }  // namespace

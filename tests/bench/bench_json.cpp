@@ -85,18 +85,27 @@ void BM_LeerObjeto(benchmark::State& st) {
 }
 BENCHMARK(BM_LeerObjeto)->Arg(10'000)->Arg(80'000)->Iterations(7)->Unit(benchmark::kMillisecond);
 
-// 80,000 members against 10,000, each beside the same ratio of the bare pass.
+// nlohmann's unordered value (a std::map per object, n log n): a reader that builds as much in
+// memory, for how much of the growth past 8 the memory itself takes once the value outgrows the caches.
+double arbol(const std::string& t) {
+  return medir_una([&] { benchmark::DoNotOptimize(nlohmann::json::parse(t)); });
+}
+
+// 80,000 members against 10,000, beside the same ratio of the bare pass and of the std::map value.
 void BM_Crecimiento(benchmark::State& st) {
   const std::string chico = objeto(10'000), grande = objeto(80'000);
-  std::vector<double> lc, lg, dc, dg;
+  std::vector<double> lc, lg, dc, dg, ac, ag;
   for (auto _ : st) {
     lc.push_back(leer(chico));
     lg.push_back(leer(grande));
     dc.push_back(desnudo(chico));
     dg.push_back(desnudo(grande));
+    ac.push_back(arbol(chico));
+    ag.push_back(arbol(grande));
   }
   st.counters["leer_80k_entre_10k"] = mediana(lg) / mediana(lc);
   st.counters["desnudo_80k_entre_10k"] = mediana(dg) / mediana(dc);
+  st.counters["arbol_80k_entre_10k"] = mediana(ag) / mediana(ac);
 }
 BENCHMARK(BM_Crecimiento)->Iterations(7)->Unit(benchmark::kMillisecond);
 
