@@ -92,22 +92,26 @@ double arbol(const std::string& t) {
 }
 
 // 80,000 members against 10,000, beside the same ratio of the bare pass and of the std::map value.
+// Each size runs in a block of three rounds (the memory a larger value left behind slows the first
+// rounds after it); the medians take the steady ones.
 void BM_Crecimiento(benchmark::State& st) {
   const std::string chico = objeto(10'000), grande = objeto(80'000);
-  std::vector<double> lc, lg, dc, dg, ac, ag;
+  std::vector<double> l[2], d[2], a[2];
   for (auto _ : st) {
-    lc.push_back(leer(chico));
-    lg.push_back(leer(grande));
-    dc.push_back(desnudo(chico));
-    dg.push_back(desnudo(grande));
-    ac.push_back(arbol(chico));
-    ag.push_back(arbol(grande));
+    for (int i = 0; i < 2; ++i) {
+      const std::string& t = i == 0 ? chico : grande;
+      for (int k = 0; k < 3; ++k) {
+        l[i].push_back(leer(t));
+        d[i].push_back(desnudo(t));
+        a[i].push_back(arbol(t));
+      }
+    }
   }
-  st.counters["leer_80k_entre_10k"] = mediana(lg) / mediana(lc);
-  st.counters["desnudo_80k_entre_10k"] = mediana(dg) / mediana(dc);
-  st.counters["arbol_80k_entre_10k"] = mediana(ag) / mediana(ac);
+  st.counters["leer_80k_entre_10k"] = mediana(l[1]) / mediana(l[0]);
+  st.counters["desnudo_80k_entre_10k"] = mediana(d[1]) / mediana(d[0]);
+  st.counters["arbol_80k_entre_10k"] = mediana(a[1]) / mediana(a[0]);
 }
-BENCHMARK(BM_Crecimiento)->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Crecimiento)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // nlohmann's own ordered reader, which scans the object for a repeat of every key it inserts.
 void BM_LectorOrdenadoAnterior(benchmark::State& st) {
