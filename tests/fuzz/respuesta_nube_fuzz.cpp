@@ -35,6 +35,26 @@ const Json& miembro(const Json& o, const char* k) {
   return it == o.end() ? nulo : *it;
 }
 
+// Whether the text opens more than the reader's limit of brackets at once (outside strings).
+bool mas_hondo_que_el_limite(std::string_view t) {
+  int nivel = 0;
+  bool en_texto = false, escape = false;
+  for (char c : t) {
+    if (en_texto) {
+      if (escape) escape = false;
+      else if (c == '\\') escape = true;
+      else if (c == '"') en_texto = false;
+    } else if (c == '"') {
+      en_texto = true;
+    } else if (c == '[' || c == '{') {
+      if (++nivel > tindali::kProfundidadMaxima) return true;
+    } else if (c == ']' || c == '}') {
+      --nivel;
+    }
+  }
+  return false;
+}
+
 // Stores `valor` under `clave` and demands it back unchanged.
 void guardar_y_releer(const char* clave, const Json& valor) {
   auto& b = base_en_memoria();
@@ -48,6 +68,12 @@ void guardar_y_releer(const char* clave, const Json& valor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t n) {
   const std::string_view cuerpo(reinterpret_cast<const char*>(datos), n);
   const auto leido = tindali::leer_json(cuerpo);
+  // It reads what nlohmann's own ordered reader reads (member order, repeated keys), short of the
+  // depth limit.
+  const Json hoy = Json::parse(cuerpo.begin(), cuerpo.end(), nullptr, false);
+  if (leido ? hoy.is_discarded() || leido->dump() != hoy.dump()
+            : !hoy.is_discarded() && !mas_hondo_que_el_limite(cuerpo))
+    std::abort();
   const Json v = leido ? *leido : Json(nullptr);
   (void)tindali::mensaje_de_error(v);
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 
+#include "lib/entero_decimal.hpp"
 #include "nube_demo.hpp"
 
 int main(int argc, char** argv) {
@@ -18,26 +20,19 @@ int main(int argc, char** argv) {
   bool con_puerto = false;
   std::string actualizacion;
   std::int64_t productos = 0, clientes = 0;
-  // A count for the large-catalogue generator; false when it is not a non-negative number.
+  // A count for the large-catalogue generator; false when it is not a whole non-negative integer.
   auto cantidad = [&](const char* texto, std::int64_t& destino) {
-    try {
-      std::size_t usado = 0;
-      destino = std::stoll(texto, &usado);
-      return usado == std::string_view(texto).size() && destino >= 0;
-    } catch (...) {
-      return false;
-    }
+    const auto n = tindali::leer_entero_decimal(texto, 0, std::numeric_limits<std::int64_t>::max());
+    if (n) destino = *n;
+    return n.has_value();
   };
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (a == "--puerto" && i + 1 < argc) {
-      try {
-        op.puerto = std::stoi(argv[++i]);
-      } catch (...) {
-        con_puerto = false;
-        break;
-      }
-      con_puerto = op.puerto >= 0 && op.puerto <= 65535;
+      const auto n = tindali::leer_entero_decimal(argv[++i], 0, 65535);
+      con_puerto = n.has_value();
+      if (!n) break;
+      op.puerto = static_cast<int>(*n);
     } else if (a == "--reconocer-repetidas") {
       op.reconocer_repetidas = true;
     } else if (a == "--actualizacion" && i + 1 < argc) {

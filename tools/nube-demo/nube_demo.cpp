@@ -2,11 +2,19 @@
 
 #include <httplib.h>
 
+#include "lib/json_seguro.hpp"
+
 #include <fstream>
 #include <iterator>
 
 namespace tindali::nube {
 namespace {
+
+// Request bodies come from outside: read them in linear time and within the depth limit, as the till does.
+Json leer_cuerpo(const std::string& texto) {
+  auto v = leer_json(texto);
+  return v ? std::move(*v) : Json(Json::value_t::discarded);
+}
 
 std::string texto_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -26,7 +34,7 @@ std::optional<std::string> token_de(const httplib::Request& req) {
 // The uuid_venta of a sale upload, when the body names one.
 std::optional<std::string> uuid_venta_de(const std::string& ruta, const std::string& cuerpo) {
   if (ruta != "ventas/create-v2") return std::nullopt;
-  const auto c = Json::parse(cuerpo, nullptr, false);
+  const auto c = leer_cuerpo(cuerpo);
   if (!c.is_object() || !c.contains("uuid_venta") || !c["uuid_venta"].is_string()) return std::nullopt;
   return c["uuid_venta"].get<std::string>();
 }
@@ -283,7 +291,7 @@ bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta
     for (const auto& [k, v] : req.params) s.consulta[k] = v;
     // As a JSON body parser would: a body is read only when it says it is JSON.
     if (!req.body.empty() && req.get_header_value("Content-Type").starts_with("application/json"))
-      s.cuerpo = Json::parse(req.body, nullptr, false);
+      s.cuerpo = leer_cuerpo(req.body);
     if (s.cuerpo.is_discarded()) s.cuerpo = nullptr;
     if (r.con_token) {
       auto t = token_de(req);
@@ -311,7 +319,7 @@ bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta
 // Control paths for scripts and page tests that drive the binary from outside.
 void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& res) {
   const std::string que = req.matches[1];
-  const Json cuerpo = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
+  const Json cuerpo = req.body.empty() ? Json::object() : leer_cuerpo(req.body);
   if (req.method == "POST" && que == "falla" && cuerpo.is_object() && cuerpo.contains("ruta") &&
       cuerpo["ruta"].is_string()) {
     Falla f;
@@ -375,7 +383,7 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
     Json l = Json::array();
     for (const auto& p : registro()) {
       // The log leaves the process here: no password goes with it.
-      Json c = Json::parse(p.cuerpo, nullptr, false);
+      Json c = leer_cuerpo(p.cuerpo);
       if (c.is_object() && c.contains("password")) c["password"] = "***";
       l.push_back({{"metodo", p.metodo}, {"ruta", p.ruta}, {"cuerpo", c.is_discarded() ? Json(p.cuerpo) : c}});
     }

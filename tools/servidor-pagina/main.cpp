@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "comandos/comandos.hpp"
+#include "lib/entero_decimal.hpp"
 #include "nucleo/despachador.hpp"
 #include "nucleo/nucleo.hpp"
 #include "servidor_pagina.hpp"
@@ -44,12 +45,9 @@ int main(int argc, char** argv) {
     else if (a == "--web") usar_web(ajustes, v);
     else if (a == "--ca") ajustes.ca_extra = v;
     else if (a == "--puerto") {
-      try {
-        puerto = std::stoi(v);
-      } catch (...) {
-        return uso();
-      }
-      if (puerto < 0 || puerto > 65535) return uso();
+      const auto n = leer_entero_decimal(v, 0, 65535);
+      if (!n) return uso();
+      puerto = static_cast<int>(*n);
     } else return uso();
   }
   if (!hay_datos) return uso();

@@ -1,9 +1,8 @@
 #include "servidor_pagina.hpp"
 
-#include <openssl/crypto.h>
-
 #include <future>
 
+#include "admision.hpp"
 #include "pagina/archivos_pagina.hpp"
 #include "pagina/politica.hpp"
 #include "pagina/puente_servidor.hpp"
@@ -17,16 +16,16 @@ void responder_json(httplib::Response& res, int estado, const Json& cuerpo) {
   res.set_content(escribir_json(cuerpo), "application/json");
 }
 
-bool token_valido(const std::string& dado, const std::string& esperado) {
-  return dado.size() == esperado.size() && CRYPTO_memcmp(dado.data(), esperado.data(), dado.size()) == 0;
-}
-
 }  // namespace
 
-ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token)
-    : despachador_(despachador), politica_(politica_contenido(ajustes, Puerta::Servidor)), token_(std::move(token)) {
-  // Slow kind B commands hold a connection each while they wait: room for them beside the page's loads.
-  http_.new_task_queue = [] { return new httplib::ThreadPool(16); };
+ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token, LimitesHttp limites)
+    : despachador_(despachador),
+      politica_(politica_contenido(ajustes, Puerta::Servidor)),
+      token_(std::move(token)),
+      limites_(limites),
+      http_(limites_, [this](const httplib::Request& req) {
+        return admitir_peticion(req, {host_, token_, limites_.cuerpo_maximo});
+      }) {
   // An answer's head and body leave in two writes: without this the body waits on the browser's
   // delayed acknowledgement, some 40 ms per command.
   http_.set_tcp_nodelay(true);
@@ -37,14 +36,15 @@ ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes,
 ServidorPagina::~ServidorPagina() { detener(); }
 
 std::expected<int, std::string> ServidorPagina::escuchar(int puerto) {
-  const int elegido = puerto == 0 ? http_.bind_to_any_port("127.0.0.1") : (http_.bind_to_port("127.0.0.1", puerto) ? puerto : -1);
+  const int elegido = http_.escuchar("127.0.0.1", puerto);
   if (elegido < 0) return std::unexpected("no se pudo escuchar en 127.0.0.1:" + std::to_string(puerto));
+  host_ = "127.0.0.1:" + std::to_string(elegido);
   return elegido;
 }
 
 void ServidorPagina::servir() { http_.listen_after_bind(); }
 
-void ServidorPagina::detener() { http_.stop(); }
+void ServidorPagina::detener() { http_.parar(); }
 
 void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res) const {
   res.set_header("Cache-Control", "no-store");
@@ -73,10 +73,7 @@ void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res
 }
 
 void ServidorPagina::comando(const httplib::Request& req, httplib::Response& res) {
-  // Before anything else: without this run's token nothing is read and nothing runs.
-  if (!token_valido(req.get_header_value(std::string(kCabeceraToken)), token_)) {
-    return responder_json(res, 403, {{"ok", false}, {"error", "token ausente o equivocado"}});
-  }
+  // Its token and length were checked, before its body was read, by admitir_peticion.
   auto cuerpo = leer_json(req.body);
   if (!cuerpo || !cuerpo->is_object() || !(*cuerpo)["nombre"].is_string())
     return responder_json(res, 400, {{"ok", false}, {"error", "petición de comando mal formada"}});

@@ -4,16 +4,18 @@
 #include <expected>
 #include <string>
 
-#include "nucleo/despachador.hpp"
+#include "http_acotado.hpp"
 #include "lib/pool_trabajo.hpp"
+#include "nucleo/despachador.hpp"
 
 namespace tindali {
 
-// The embedded page and the commands over HTTP, on 127.0.0.1 only. Every command must carry the
-// per-run token; files are served to any loopback request.
+// The embedded page and the commands over HTTP, on 127.0.0.1 only, answering only requests addressed
+// to the address it listens on. Every command must carry the per-run token; files are served to any
+// such request. Requests are bounded (LimitesHttp) and admitted before their body is read.
 class ServidorPagina {
 public:
-  ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token);
+  ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token, LimitesHttp limites = {});
   ~ServidorPagina();
 
   // Binds 127.0.0.1:puerto (0 picks a free port) and answers the chosen port.
@@ -29,8 +31,10 @@ private:
   Despachador& despachador_;
   std::string politica_;
   std::string token_;
+  LimitesHttp limites_;
+  std::string host_;  // "127.0.0.1:PORT" once bound
   PoolTrabajo hilo_t_{1};  // kind T commands, one at a time, in arrival order
-  httplib::Server http_;
+  HttpAcotado http_;
 };
 
 }  // namespace tindali

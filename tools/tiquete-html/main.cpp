@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "impresion/logo.hpp"
 #include "impresion/tiquete.hpp"
 #include "impresion/tiquete_prueba.hpp"
+#include "lib/entero_decimal.hpp"
 #include "render_tiquete.hpp"
 
 namespace fs = std::filesystem;
@@ -103,6 +105,12 @@ int muestras(const fs::path& carpeta, const std::vector<std::uint8_t>& imagen) {
   return 0;
 }
 
+int uso() {
+  std::cerr << "uso: tiquete-html [--ancho-mm N] ENTRADA.bin SALIDA.html\n"
+               "     tiquete-html --muestras CARPETA [--logo IMAGEN]\n";
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,17 +120,16 @@ int main(int argc, char** argv) {
   std::optional<fs::path> carpeta;
   std::vector<std::string> resto;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == "--ancho-mm" && i + 1 < a.size()) mm = static_cast<std::uint32_t>(std::stoul(a[++i]));
-    else if (a[i] == "--muestras" && i + 1 < a.size()) carpeta = a[++i];
+    if (a[i] == "--ancho-mm" && i + 1 < a.size()) {
+      const auto n = leer_entero_decimal(a[++i], 0, std::numeric_limits<std::uint32_t>::max());
+      if (!n) return uso();
+      mm = static_cast<std::uint32_t>(*n);
+    } else if (a[i] == "--muestras" && i + 1 < a.size()) carpeta = a[++i];
     else if (a[i] == "--logo" && i + 1 < a.size()) logo = a[++i];
     else resto.push_back(a[i]);
   }
   if (carpeta) return muestras(*carpeta, logo.empty() ? std::vector<std::uint8_t>{} : leer(logo));
-  if (resto.size() != 2) {
-    std::cerr << "uso: tiquete-html [--ancho-mm N] ENTRADA.bin SALIDA.html\n"
-                 "     tiquete-html --muestras CARPETA [--logo IMAGEN]\n";
-    return 2;
-  }
+  if (resto.size() != 2) return uso();
   Config c;
   c.ancho_mm = mm;
   const auto b = leer(resto[0]);

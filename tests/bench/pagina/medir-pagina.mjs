@@ -11,6 +11,11 @@
 import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from '../../navegador/ayuda.mjs';
 
 const i = process.argv.indexOf('--productos');
+// The whole argument is the count (Number() would take "5e4" or " 7" as some number).
+if (i > 0 && !/^[0-9]+$/.test(process.argv[i + 1] ?? '')) {
+  console.error('uso: medir-pagina.mjs [--productos N]');
+  process.exit(2);
+}
 const productos = i > 0 ? Number(process.argv[i + 1]) : 0;
 const ENTRADA = new URL('./entrada-medicion.mjs', import.meta.url).pathname;
 const RONDAS = 30;

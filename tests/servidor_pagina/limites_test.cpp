@@ -1,0 +1,292 @@
+// servidor-pagina under hostile requests, in-process over real loopback sockets: only the address it
+// printed is answered; a command is admitted on its headers (token, declared length) before any of
+// its body is read, so a large body without the token never grows the process; slow clients hold a
+// connection each, never the commands, and only until their request's deadline.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comandos/comandos.hpp"
+#include "comun/tienda_prueba.hpp"
+#include "nucleo/despachador.hpp"
+#include "servidor_pagina.hpp"
+
+namespace tindali {
+namespace {
+
+using pruebas::TiendaPrueba;
+
+const std::string kToken(64, 'a');
+
+// servidor-pagina over a till of its own, serving from a thread of the test until it ends.
+class Servidor {
+public:
+  explicit Servidor(LimitesHttp limites = {}) : despachador_(tabla_comandos()) {
+    despachador_.registrar(tienda_.nucleo);
+    servidor_ = std::make_unique<ServidorPagina>(despachador_, ajustes_de_fabrica(), kToken, limites);
+    puerto = servidor_->escuchar(0).value();
+    hilo_ = std::thread([this] { servidor_->servir(); });
+  }
+  ~Servidor() {
+    servidor_->detener();
+    hilo_.join();
+  }
+  std::string host() const { return "127.0.0.1:" + std::to_string(puerto); }
+
+  // A command as the page sends it.
+  httplib::Result comando(const std::string& cuerpo) {
+    httplib::Client cliente("127.0.0.1", puerto);
+    cliente.set_read_timeout(std::chrono::minutes(10));  // a server that never answers fails by the test's own time-out
+    return cliente.Post("/comando", {{"X-Tindali-Token", kToken}}, cuerpo, "application/json");
+  }
+
+  int puerto = 0;
+
+private:
+  TiendaPrueba tienda_;
+  Despachador despachador_;
+  std::unique_ptr<ServidorPagina> servidor_;
+  std::thread hilo_;
+};
+
+// A raw connection: the test writes exactly the bytes it wants, as slowly as it wants.
+class Crudo {
+public:
+  explicit Crudo(int puerto) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(puerto));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    conectada_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  ~Crudo() { ::close(fd_); }
+  Crudo(const Crudo&) = delete;
+  Crudo& operator=(const Crudo&) = delete;
+
+  bool conectada() const { return conectada_; }
+
+  bool enviar(std::string_view s) {
+    while (!s.empty()) {
+      const ssize_t n = ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      s.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  // The status of the answer; 0 when the connection ended first.
+  int estado() {
+    std::string linea;
+    char c;
+    while (linea.find("\r\n") == std::string::npos) {
+      if (::recv(fd_, &c, 1, 0) <= 0) return 0;
+      linea += c;
+    }
+    return linea.size() > 12 ? std::stoi(linea.substr(9, 3)) : 0;
+  }
+
+  // Whether the server ended the connection, dropping whatever it sent; waits up to `ms`
+  // milliseconds for more (-1: until it ends).
+  bool terminada(int ms) {
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, ms) == 0) return false;
+      char b[4096];
+      if (::recv(fd_, b, sizeof b, 0) <= 0) return true;
+    }
+  }
+
+private:
+  int fd_;
+  bool conectada_ = false;
+};
+
+// Clients that never finish their request, yet never fall silent long enough for the wait of a
+// single read: each connection sends the start of a request, then one more byte every 100 ms until
+// this is destroyed.
+class Goteo {
+public:
+  Goteo()
+      : hilo_([this](std::stop_token parar) {
+          while (!parar.stop_requested()) {
+            {
+              std::lock_guard l(m_);
+              for (auto& c : conexiones_) c->enviar("a");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          }
+        }) {}
+
+  bool abrir(int puerto, const std::string& inicio) {
+    auto c = std::make_unique<Crudo>(puerto);
+    if (!c->conectada() || !c->enviar(inicio)) return false;
+    std::lock_guard l(m_);
+    conexiones_.push_back(std::move(c));
+    return true;
+  }
+
+  // How many the server has ended so far; with `esperar`, waits until it has ended them all (while
+  // the others go on trickling).
+  std::size_t terminadas(bool esperar) {
+    std::vector<Crudo*> todas;
+    {
+      std::lock_guard l(m_);
+      for (auto& c : conexiones_) todas.push_back(c.get());
+    }
+    std::size_t n = 0;
+    for (auto* c : todas) n += c->terminada(esperar ? -1 : 0);
+    return n;
+  }
+
+private:
+  std::mutex m_;
+  std::vector<std::unique_ptr<Crudo>> conexiones_;
+  std::jthread hilo_;  // last: stops before the connections go
+};
+
+long pico_memoria_kb() {
+  std::ifstream f("/proc/self/status");
+  std::string clave;
+  long valor = 0;
+  while (f >> clave) {
+    if (clave == "VmHWM:") return f >> valor ? valor : 0;
+    f.ignore(256, '\n');
+  }
+  return 0;
+}
+
+std::string post_comando(const std::string& host, const std::string& cabeceras) {
+  return "POST /comando HTTP/1.1\r\nHost: " + host + "\r\n" + cabeceras + "\r\n";
+}
+
+TEST(ServidorPaginaLimites, SoloAtiendeLaDireccionQueImprimio) {
+  Servidor s;
+  const std::string p = std::to_string(s.puerto);
+  const std::string token = "X-Tindali-Token: " + kToken + "\r\nContent-Length: 2\r\n";
+  struct Caso {
+    std::string cabeza;
+    int estado;
+  };
+  const std::vector<Caso> casos = {
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\n\r\n", 200},
+      {"GET / HTTP/1.1\r\nHost: localhost:" + p + "\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(s.puerto + 1) + "\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: tienda.example:" + p + "\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + ".example\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: [::1]:" + p + "\r\n\r\n", 421},
+      {"GET / HTTP/1.1\r\nHost: 127.0.0.1:" + p + "\r\nHost: tienda.example\r\n\r\n", 421},
+      {"GET / HTTP/1.0\r\n\r\n", 421},
+      {"POST /comando HTTP/1.1\r\nHost: tienda.example:" + p + "\r\n" + token + "\r\n{}", 421},
+  };
+  for (const auto& c : casos) {
+    Crudo k(s.puerto);
+    ASSERT_TRUE(k.conectada());
+    ASSERT_TRUE(k.enviar(c.cabeza));
+    EXPECT_EQ(k.estado(), c.estado) << c.cabeza;
+  }
+}
+
+// Each refusal arrives although not one byte of the body was sent: the body was never waited for.
+TEST(ServidorPaginaLimites, UnComandoSeAdmitePorSusCabeceras) {
+  Servidor s;
+  const std::string h = s.host();
+  const std::string token = "X-Tindali-Token: " + kToken + "\r\n";
+  struct Caso {
+    std::string cabeza;
+    int estado;
+  };
+  const std::vector<Caso> casos = {
+      {post_comando(h, "Content-Length: 300000000\r\n"), 403},
+      {post_comando(h, "X-Tindali-Token: " + std::string(64, 'b') + "\r\nContent-Length: 300000000\r\n"), 403},
+      {post_comando(h, token + "Content-Length: 4194305\r\n"), 413},
+      {post_comando(h, token + "Content-Length: 300000000\r\nExpect: 100-continue\r\n"), 413},
+      {post_comando(h, token + "Transfer-Encoding: chunked\r\n"), 411},
+      {post_comando(h, token), 411},
+      {post_comando(h, token + "Content-Length: 4.3919e4\r\n"), 400},
+      {post_comando(h, token + "Content-Length: 10\r\nContent-Length: 10\r\n"), 400},
+      {"PUT /comando HTTP/1.1\r\nHost: " + h + "\r\n" + token + "Content-Length: 300000000\r\n\r\n", 405},
+      {"POST /otra HTTP/1.1\r\nHost: " + h + "\r\n" + token + "Content-Length: 300000000\r\n\r\n", 404},
+  };
+  for (const auto& c : casos) {
+    Crudo k(s.puerto);
+    ASSERT_TRUE(k.enviar(c.cabeza));
+    EXPECT_EQ(k.estado(), c.estado) << c.cabeza;
+  }
+
+  // Up to the maximum a command is read and run; past it, sent whole, it gets its refusal. (A
+  // smaller maximum than the page's keeps the bodies quick to build and read.)
+  LimitesHttp limites;
+  limites.cuerpo_maximo = 256 * 1024;
+  Servidor chico(limites);
+  const std::string relleno(200 * 1024, 'x');
+  auto r = chico.comando(R"({"nombre":"no_existe","args":{"relleno":")" + relleno + R"("}})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(r->body, R"({"ok":false,"error":"comando desconocido: no_existe"})");
+  const std::string grande(300 * 1024, 'x');
+  Crudo k(chico.puerto);
+  ASSERT_TRUE(k.enviar(post_comando(chico.host(), token + "Content-Length: " + std::to_string(grande.size()) + "\r\n") +
+                       grande));
+  EXPECT_EQ(k.estado(), 413);
+}
+
+TEST(ServidorPaginaLimites, UnPostGrandeSinTokenNoHaceCrecerElProceso) {
+  Servidor s;
+  const long antes = pico_memoria_kb();
+  Crudo k(s.puerto);
+  const std::size_t total = 300u * 1024 * 1024;
+  ASSERT_TRUE(k.enviar(post_comando(s.host(), "Content-Length: " + std::to_string(total) + "\r\n")));
+  EXPECT_EQ(k.estado(), 403);
+  const std::string bloque(1024 * 1024, 'x');
+  std::size_t enviado = 0;
+  while (enviado < total && k.enviar(bloque)) enviado += bloque.size();
+  EXPECT_LT(enviado, total) << "el servidor leyó el cuerpo entero";
+  EXPECT_LT(pico_memoria_kb() - antes, 64 * 1024) << "kB de más tras un cuerpo de 300 MB";
+}
+
+// Forty clients trickling requests they never finish (more than any fixed pool of workers) while
+// a command goes through; none of them is cut meanwhile (their deadline is far away), so the
+// command did not wait for them.
+TEST(ServidorPaginaLimites, LasConexionesLentasNoDetienenLosComandos) {
+  LimitesHttp limites;
+  limites.plazo_peticion = std::chrono::hours(1);
+  Servidor s(limites);
+  Goteo lentas;
+  for (int i = 0; i < 40; ++i) ASSERT_TRUE(lentas.abrir(s.puerto, "GET / HTTP/1.1\r\nHost: " + s.host() + "\r\nX-Lento: "));
+  auto r = s.comando(R"({"nombre":"categorias"})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, R"({"ok":true,"resultado":[]})");
+  EXPECT_EQ(lentas.terminadas(false), 0u);
+}
+
+// With a short deadline, a request that trickles its headers and one that trickles its body are
+// cut, though neither ever falls silent for the wait of a single read.
+TEST(ServidorPaginaLimites, UnaPeticionLentaSeCortaEnSuPlazo) {
+  LimitesHttp limites;
+  limites.plazo_peticion = std::chrono::milliseconds(300);
+  Servidor s(limites);
+  Goteo lentas;
+  ASSERT_TRUE(lentas.abrir(s.puerto, "GET / HTTP/1.1\r\nHost: " + s.host() + "\r\nX-Lento: "));
+  ASSERT_TRUE(lentas.abrir(
+      s.puerto, post_comando(s.host(), "X-Tindali-Token: " + kToken + "\r\nContent-Length: 1000000\r\n") + "{"));
+  EXPECT_EQ(lentas.terminadas(true), 2u);
+  // The server itself is still there for everyone else.
+  auto r = s.comando(R"({"nombre":"categorias"})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200);
+}
+
+}  // namespace
+}  // namespace tindali

@@ -1,0 +1,38 @@
+#include "cola_conexiones.hpp"
+
+namespace tindali {
+
+void ColaConexiones::enqueue(std::function<void()> tarea) {
+  std::lock_guard l(m_);
+  pendientes_.push_back(std::move(tarea));
+  if (pendientes_.size() > libres_ && hilos_.size() < maximo_) hilos_.emplace_back([this] { trabajar(); });
+  else cv_.notify_one();
+}
+
+void ColaConexiones::shutdown() {
+  std::vector<std::thread> hilos;
+  {
+    std::lock_guard l(m_);
+    cerrando_ = true;
+    hilos.swap(hilos_);
+  }
+  cv_.notify_all();
+  for (auto& h : hilos) h.join();
+}
+
+void ColaConexiones::trabajar() {
+  std::unique_lock l(m_);
+  for (;;) {
+    ++libres_;
+    cv_.wait(l, [this] { return !pendientes_.empty() || cerrando_; });
+    --libres_;
+    if (pendientes_.empty()) return;
+    auto tarea = std::move(pendientes_.front());
+    pendientes_.pop_front();
+    l.unlock();
+    tarea();
+    l.lock();
+  }
+}
+
+}  // namespace tindali

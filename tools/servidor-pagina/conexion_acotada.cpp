@@ -1,0 +1,133 @@
+#include "conexion_acotada.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace tindali {
+namespace {
+
+void direccion(const sockaddr_storage& a, std::string& ip, int& puerto) {
+  char texto[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+    inet_ntop(AF_INET, &v4.sin_addr, texto, sizeof texto);
+    puerto = ntohs(v4.sin_port);
+  } else if (a.ss_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+    inet_ntop(AF_INET6, &v6.sin6_addr, texto, sizeof texto);
+    puerto = ntohs(v6.sin6_port);
+  }
+  ip = texto;
+}
+
+}  // namespace
+
+ConexionAcotada::ConexionAcotada(int socket, int parada, std::chrono::milliseconds espera_lectura,
+                                 std::chrono::milliseconds espera_escritura)
+    : socket_(socket), parada_(parada), espera_lectura_(espera_lectura), espera_escritura_(espera_escritura) {}
+
+bool ConexionAcotada::esperar(short eventos, Reloj::time_point hasta) const {
+  for (;;) {
+    const auto ahora = Reloj::now();
+    const auto resta = hasta > ahora ? std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora).count() : 0;
+    pollfd fds[2] = {{socket_, eventos, 0}, {parada_, POLLIN, 0}};
+    const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(resta, 60'000)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || fds[1].revents) return false;
+    if (fds[0].revents) return true;  // ready, or an error the next call reports
+    if (resta <= 0) return false;
+  }
+}
+
+ConexionAcotada::Reloj::time_point ConexionAcotada::fin_lectura() const {
+  return std::min(Reloj::now() + espera_lectura_, limite_);
+}
+
+bool ConexionAcotada::esperar_peticion(std::chrono::milliseconds espera) {
+  if (inicio_ < fin_) return true;
+  if (!esperar(POLLIN, Reloj::now() + espera)) return false;
+  char c;
+  return ::recv(socket_, &c, 1, MSG_PEEK) > 0;
+}
+
+void ConexionAcotada::empezar_peticion(Reloj::time_point limite, std::size_t bytes) {
+  limite_ = limite;
+  presupuesto_ = bytes;
+}
+
+void ConexionAcotada::despedir(std::size_t maximo, Reloj::time_point limite) {
+  ::shutdown(socket_, SHUT_WR);
+  std::size_t leidos = 0;
+  while (leidos < maximo && esperar(POLLIN, limite)) {
+    const ssize_t n = ::recv(socket_, bufer_, sizeof bufer_, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    leidos += static_cast<std::size_t>(n);
+  }
+  inicio_ = fin_ = 0;
+}
+
+bool ConexionAcotada::is_readable() const { return inicio_ < fin_ || esperar(POLLIN, fin_lectura()); }
+
+bool ConexionAcotada::is_writable() const { return esperar(POLLOUT, Reloj::now() + espera_escritura_); }
+
+ssize_t ConexionAcotada::read(char* ptr, size_t size) {
+  size = std::min(size, presupuesto_);
+  if (size == 0) {  // the request is larger than it may be
+    agotada_ = true;
+    return -1;
+  }
+  if (inicio_ == fin_) {
+    if (!esperar(POLLIN, fin_lectura())) {
+      agotada_ = true;
+      return -1;
+    }
+    // Large reads (a body) go straight to the caller; small ones (httplib reads the head byte by
+    // byte) through the buffer.
+    ssize_t n;
+    do {
+      n = size >= sizeof bufer_ ? ::recv(socket_, ptr, size, 0) : ::recv(socket_, bufer_, sizeof bufer_, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return n;
+    if (size >= sizeof bufer_) {
+      presupuesto_ -= static_cast<std::size_t>(n);
+      return n;
+    }
+    inicio_ = 0;
+    fin_ = static_cast<std::size_t>(n);
+  }
+  const std::size_t n = std::min(size, fin_ - inicio_);
+  std::memcpy(ptr, bufer_ + inicio_, n);
+  inicio_ += n;
+  presupuesto_ -= n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t ConexionAcotada::write(const char* ptr, size_t size) {
+  if (!is_writable()) return -1;
+  ssize_t n;
+  do {
+    n = ::send(socket_, ptr, size, MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+void ConexionAcotada::get_remote_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage a{};
+  socklen_t n = sizeof a;
+  if (::getpeername(socket_, reinterpret_cast<sockaddr*>(&a), &n) == 0) direccion(a, ip, port);
+}
+
+void ConexionAcotada::get_local_ip_and_port(std::string& ip, int& port) const {
+  sockaddr_storage a{};
+  socklen_t n = sizeof a;
+  if (::getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &n) == 0) direccion(a, ip, port);
+}
+
+}  // namespace tindali

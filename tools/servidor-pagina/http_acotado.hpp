@@ -1,0 +1,60 @@
+#pragma once
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tindali {
+
+// How much one request, and the connections, may take of the server.
+struct LimitesHttp {
+  std::size_t cabecera_maxima = 64 * 1024;  // request line and headers
+  // The largest command the page sends is a sale (some 150 bytes a line: 500 lines are about 75 KB)
+  // or the settings record (texts of a few KB): 4 MiB holds either fifty times over, or a settings
+  // record carrying a 3 MB picture as text.
+  std::size_t cuerpo_maximo = 4 * 1024 * 1024;
+  std::chrono::milliseconds plazo_peticion{10'000};  // to read a request whole, headers and body
+  std::chrono::milliseconds espera_lectura{5'000};   // for each read within that
+  std::chrono::milliseconds espera_inactiva{5'000};  // for the next request on a kept connection
+  std::size_t conexiones = 64;                       // served at once (a thread each)
+};
+
+// A refusal: its status and body.
+struct Rechazo {
+  int estado;
+  std::string cuerpo;
+  std::string tipo;
+};
+
+// Decides from the request line and headers alone, before any of the body is read, whether the
+// request goes on to its route; a refused request is answered with the refusal and its connection
+// closed with the body unread.
+using Admision = std::function<std::optional<Rechazo>(const httplib::Request&)>;
+
+// httplib's server with the bounds it lacks: each request read within a deadline and a size, its
+// admission decided as soon as its headers are in (also for "Expect: 100-continue", so a client
+// that asks first never sends a refused body), and a thread per connection up to a cap.
+class HttpAcotado : public httplib::Server {
+public:
+  HttpAcotado(LimitesHttp limites, Admision admitir);
+  ~HttpAcotado() override;
+  HttpAcotado(const HttpAcotado&) = delete;
+  HttpAcotado& operator=(const HttpAcotado&) = delete;
+
+  // Binds host:puerto (0 picks a free port) and answers the port, or -1.
+  int escuchar(const std::string& host, int puerto);
+  // Ends every wait of every connection, then stops listening.
+  void parar();
+
+private:
+  bool process_and_close_socket(socket_t sock) override;
+
+  LimitesHttp limites_;
+  Admision admitir_;
+  int parada_;  // eventfd, readable once parar() ran
+};
+
+}  // namespace tindali
