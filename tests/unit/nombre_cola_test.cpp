@@ -23,9 +23,11 @@ TEST(NombreCola, EspaciosAGuionBajoYLoDemasIntacto) {
 }
 
 TEST(NombreCola, LoQueSeRechaza) {
+  std::string muchas_enies;  // 64 characters, 128 bytes
+  for (int i = 0; i < 64; ++i) muchas_enies += "ñ";
   const std::string casos[] = {"",      "a/b", "a\\b", "que?", "d'Artagnan", "la \"caja\"", "caja#2",
                                "a\tb",  "a\nb", std::string("a\0b", 3), "a\x7f", "a\u0085b",
-                               std::string(128, 'x'), std::string(64, '\xc3') + std::string(64, '\xb1')};
+                               std::string(128, 'x'), muchas_enies};
   for (const auto& escrito : casos) {
     auto r = nombre_de_cola(escrito);
     ASSERT_FALSE(r) << escrito;
