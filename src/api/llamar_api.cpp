@@ -124,10 +124,13 @@ ResultadoApi llamar_api(const Ajustes& ajustes, const PeticionApi& p) {
   }
 
   Json valor = nullptr;
-  if (!recepcion.cuerpo.empty())
+  bool legible = !recepcion.desbordado;
+  if (!recepcion.cuerpo.empty()) {
     if (auto v = leer_json(recepcion.cuerpo)) valor = std::move(*v);
+    else legible = false;
+  }
 
-  if (estado >= 200 && estado <= 299) return api::Ok{std::move(valor), estado};
+  if (estado >= 200 && estado <= 299) return api::Ok{std::move(valor), estado, legible};
   if (estado == 401) return api::SesionCerrada{mensaje_de_error(valor)};
   return api::ErrorApi{mensaje_de_error(valor), estado};
 }

@@ -12,6 +12,9 @@ namespace api {
 struct Ok {
   Json valor;
   long estado = 200;
+  // False when a body came that is not JSON (a captive portal's or a proxy's page): whoever answered,
+  // nothing says the cloud did what was asked. An empty body is readable (it is null).
+  bool legible = true;
 };
 // The cloud answered 401: it has ended the sign-in.
 struct SesionCerrada {
@@ -43,5 +46,7 @@ struct PeticionApi {
 inline constexpr const char* kMensajeTiempo = "La conexión tardó demasiado";
 inline constexpr const char* kMensajeSinRed = "Sin conexión con Tindali";
 inline constexpr const char* kMensajeErrorGenerico = "Error en Tindali";
+// A 2xx answer whose body is not JSON: for the requests that must know what the cloud did.
+inline constexpr const char* kMensajeIlegible = "La respuesta de Tindali no se pudo leer";
 
 }  // namespace tindali

@@ -58,6 +58,9 @@ Preparado preparar_entregar_consignacion(const Argumentos& a) {
   auto monedero = a.entero_opcional("idMonedero");
   if (!monedero) return std::unexpected(monedero.error());
   c.id_monedero = *monedero;
+  auto uuid = a.texto_opcional("uuid");
+  if (!uuid) return std::unexpected(uuid.error());
+  c.uuid = std::move(*uuid);
   return sin_bloqueo([c = std::move(c)](Nucleo& n) { return entregar_consignacion(n, c); });
 }
 

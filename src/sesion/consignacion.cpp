@@ -22,8 +22,13 @@ namespace {
 
 using Falla = std::unexpected<std::string>;
 
-constexpr std::string_view kProducto = "SELECT id_producto, precio FROM producto WHERE id = ?1 AND activo = 1";
-constexpr std::string_view kProductoLocal = "SELECT nombre, precio FROM producto WHERE id = ?1 AND activo = 1";
+constexpr std::string_view kProducto =
+    "SELECT id_producto, precio, nombre FROM producto WHERE id = ?1 AND activo = 1";
+// A delivery already recorded under this id (a retry whose first answer arrived after all).
+constexpr std::string_view kRegistrada =
+    "SELECT id_nube, num_documento_nube, total, "
+    "EXISTS (SELECT 1 FROM venta_pago WHERE uuid_venta = ?1 AND forma = 'ANTICIPO') "
+    "FROM venta WHERE uuid = ?1 AND tipo_documento = 'CONSIGNACION'";
 constexpr std::string_view kSiguiente = "SELECT COALESCE(MAX(consecutivo), 0) + 1 FROM venta";
 constexpr std::string_view kInsertarVenta =
     "INSERT INTO venta (uuid, fecha, total, cambio, id_usuario, id_sucursal, id_turno, forma_pago, id_tercero, "
@@ -35,14 +40,56 @@ constexpr std::string_view kDescontar = "UPDATE producto SET existencia = existe
 constexpr std::string_view kAnticipo =
     "INSERT INTO venta_pago (uuid_venta, forma, valor, id_monedero) VALUES (?1, 'ANTICIPO', ?2, ?3)";
 
-std::string ya_no_existe(std::int64_t id) { return fmt::format("El producto {} ya no existe en esta caja", id); }
-
-Json numero(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
-
 template <class T>
 Json o_nulo(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
+
+constexpr const char* kAnticipoIncierto =
+    "No se supo si Tindali registró el anticipo: revísalo en Tindali antes de cobrarlo otra vez";
+
+// 36 lower-case characters in the 8-4-4-4-12 form of the till's own ids.
+bool es_uuid(std::string_view t) {
+  if (t.size() != 36) return false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    const char ch = t[i];
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (ch != '-') return false;
+    } else if (!((ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f'))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The answer of a delivery already recorded under this id, if there is one.
+Resultado<std::optional<Json>> registrada(Base& base, std::string_view uuid) {
+  auto s = base.cache(kRegistrada);
+  if (!s) return Falla(s.error());
+  s->enlazar(1, uuid);
+  auto fila = s->paso();
+  if (!fila) return Falla(fila.error());
+  if (!*fila) return std::optional<Json>();
+  Json j = Json::object();
+  j["uuid"] = std::string(uuid);
+  j["id_nube"] = o_nulo(s->entero_opcional(0));
+  j["numero"] = s->texto_opcional(1).value_or("CON");
+  j["total"] = s->entero(2);
+  j["anticipo_ok"] = s->entero(3) != 0;
+  j["anticipo_error"] = nullptr;
+  return std::optional<Json>(std::move(j));
+}
+
+std::string ya_no_existe(std::int64_t id) { return fmt::format("El producto {} ya no existe en esta caja", id); }
+
+Json numero(double x) { return std::isfinite(x) ? Json(x) : Json(nullptr); }
+
+// One line as the cloud was told of it: the name and price read before the request, so that a product
+// withdrawn meanwhile cannot keep the cloud's consignment off the till.
+struct Linea {
+  std::string nombre;
+  std::int64_t precio = 0;
+};
 
 // Steps after the cloud has the consignment: the local document, in one transaction.
 struct Registro {
@@ -51,6 +98,7 @@ struct Registro {
   std::string numero;
   std::int64_t anticipo = 0;
   bool anticipo_ok = false;
+  std::vector<Linea> lineas;  // one per item, in order
 };
 
 Resultado<std::int64_t> registrar(Nucleo& n, const Consignacion& c, const Registro& r) {
@@ -63,22 +111,11 @@ Resultado<std::int64_t> registrar(Nucleo& n, const Consignacion& c, const Regist
   const auto id_turno = id_turno_de(leer_turno(*base));
   const std::string fecha = hora_colombia(n.reloj().ahora_utc());
 
-  struct Linea {
-    std::string nombre;
-    std::int64_t precio, total;
-  };
-  std::vector<Linea> lineas;
+  std::vector<std::int64_t> totales;
   std::int64_t total = 0;
-  for (const auto& i : c.items) {
-    auto s = base->cache(kProductoLocal);
-    if (!s) return Falla(s.error());
-    s->enlazar(1, i.id_producto);
-    auto fila = s->paso();
-    if (!fila) return Falla(fila.error());
-    if (!*fila) return Falla(ya_no_existe(i.id_producto));
-    const std::int64_t precio = s->entero(1);
-    const std::int64_t linea = redondear(static_cast<double>(precio) * i.cantidad);
-    lineas.push_back({std::string(s->texto(0)), precio, linea});
+  for (std::size_t k = 0; k < c.items.size(); ++k) {
+    const std::int64_t linea = redondear(static_cast<double>(r.lineas[k].precio) * c.items[k].cantidad);
+    totales.push_back(linea);
     total = sumar_pesos(total, linea);
   }
   std::int64_t consecutivo = 1;
@@ -111,8 +148,8 @@ Resultado<std::int64_t> registrar(Nucleo& n, const Consignacion& c, const Regist
     {
       auto s = base->cache(kInsertarItem);
       if (!s) return Falla(s.error());
-      s->enlazar(1, r.uuid).enlazar(2, i.id_producto).enlazar(3, lineas[k].nombre).enlazar(4, i.cantidad);
-      s->enlazar(5, lineas[k].precio).enlazar(6, lineas[k].total);
+      s->enlazar(1, r.uuid).enlazar(2, i.id_producto).enlazar(3, r.lineas[k].nombre).enlazar(4, i.cantidad);
+      s->enlazar(5, r.lineas[k].precio).enlazar(6, totales[k]);
       if (auto e = s->ejecutar(); !e) return Falla(e.error());
     }
     auto s = base->cache(kDescontar);
@@ -135,7 +172,9 @@ Resultado<std::int64_t> registrar(Nucleo& n, const Consignacion& c, const Regist
 Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
   if (c.items.empty()) return Falla(std::string("Agrega al menos un producto para entregar en consignación"));
   if (c.id_tercero < 1) return Falla(std::string("Para consignación elige un cliente registrado (no Consumidor Final)"));
+  if (c.uuid && !es_uuid(*c.uuid)) return Falla(std::string("La entrega no tiene un identificador válido"));
 
+  Registro r;
   SesionApi api;
   Json items = Json::array();
   std::int64_t id_sucursal = 0;
@@ -150,6 +189,12 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
     const auto suc = id_sucursal_de(*sesion);
     if (!suc) return Falla(std::string("Elige la sucursal"));
     id_sucursal = *suc;
+    if (c.uuid) {
+      // A retry of a delivery the till has already recorded: its record, and nothing sent again.
+      auto ya = registrada(*base, *c.uuid);
+      if (!ya) return Falla(ya.error());
+      if (*ya) return std::move(**ya);
+    }
     for (const auto& i : c.items) {
       if (!(i.cantidad > 0)) return Falla(std::string("Hay una cantidad en cero o negativa"));
       auto p = base->cache(kProducto);
@@ -162,12 +207,14 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
                        {"id_producto", o_nulo(p->entero_opcional(0))},
                        {"cantidad", numero(i.cantidad)},
                        {"precio", p->entero(1)}});
+      r.lineas.push_back({std::string(p->texto(2)), p->entero(1)});
     }
     monedero_defecto = monedero_por_defecto(*base);
   }
 
-  Registro r;
-  r.uuid = uuid_v7(n.reloj().ahora_utc(), n.azar());
+  // The page keeps the id of a delivery until it succeeds: a retry after an answer that never came
+  // names the same consignment, and the cloud does not keep it twice.
+  r.uuid = c.uuid ? *c.uuid : uuid_v7(n.reloj().ahora_utc(), n.azar());
   r.observacion = c.observacion ? std::string(recortar(*c.observacion)) : std::string();
   if (r.observacion.empty()) r.observacion = "Entrega en consignación POS";
 
@@ -179,7 +226,10 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
   cuerpo["observacion"] = r.observacion;
   cuerpo["uuid"] = r.uuid;
   auto respuesta = llamar_api(n.ajustes(), {api.base, "POST", "facturacion/consignaciones", api.token, std::move(cuerpo)});
-  if (std::holds_alternative<api::SinRed>(respuesta))
+  auto* ok = std::get_if<api::Ok>(&respuesta);
+  // No answer, or one that is not the cloud's: nobody knows whether it was kept, so nothing is recorded
+  // and the retry carries the same id.
+  if (std::holds_alternative<api::SinRed>(respuesta) || (ok && !ok->legible))
     return Falla(std::string("La entrega en consignación requiere conexión a internet."));
   auto v = resultado_comando(std::move(respuesta), n, api.token);
   if (!v) return Falla(v.error());
@@ -188,8 +238,11 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
   if (auto t = texto_de_valor(en_ruta(*v, {"data", "numero"}))) r.numero = *t;
   else r.numero = r.id_nube ? "CON-" + std::to_string(*r.id_nube) : std::string("CON");
 
+  // From here on the cloud holds the consignment: the till records it whatever befalls the advance,
+  // which is never sent twice on its own (a second advance would be money taken twice).
   r.anticipo = c.anticipo && *c.anticipo > 0 ? *c.anticipo : 0;
   Json anticipo_error = nullptr;
+  bool sesion_cerrada = false;
   if (r.anticipo > 0 && r.id_nube) {
     r.monedero = c.id_monedero ? c.id_monedero : monedero_defecto;
     Json a = Json::object();
@@ -199,12 +252,12 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
     a["uuid"] = r.uuid + "-ant";
     auto ra = llamar_api(n.ajustes(), {api.base, "POST", "facturacion/consignaciones/" + std::to_string(*r.id_nube) + "/anticipos",
                                        api.token, std::move(a)});
-    if (std::holds_alternative<api::Ok>(ra)) {
-      r.anticipo_ok = true;
+    if (auto* aok = std::get_if<api::Ok>(&ra)) {
+      r.anticipo_ok = aok->legible;
+      if (!aok->legible) anticipo_error = kAnticipoIncierto;
     } else if (std::holds_alternative<api::SesionCerrada>(ra)) {
-      auto base = n.base();
-      limpiar_sesion_de(*base, api.token);
-      return Falla(std::string("SESION_CERRADA"));
+      sesion_cerrada = true;
+      anticipo_error = "Tindali cerró la sesión y el anticipo no se registró";
     } else if (auto* e = std::get_if<api::ErrorApi>(&ra)) {
       anticipo_error = e->mensaje;
     } else {
@@ -213,6 +266,11 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
   }
 
   auto total = registrar(n, c, r);
+  if (sesion_cerrada) {
+    // After the record: the next heartbeat finds the sign-in gone and sends the cashier to sign in.
+    auto base = n.base();
+    limpiar_sesion_de(*base, api.token);
+  }
   if (!total) return Falla(total.error());
   Json j = Json::object();
   j["uuid"] = r.uuid;

@@ -14,6 +14,7 @@ struct Consignacion {
   std::vector<ItemNuevo> items;  // only id_producto and cantidad count
   std::int64_t id_tercero = 0;
   std::optional<std::string> fecha_limite, observacion;
+  std::optional<std::string> uuid;  // a retry of a delivery names the first attempt's id
   std::optional<std::int64_t> anticipo, id_monedero;
 };
 

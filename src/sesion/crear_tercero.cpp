@@ -45,6 +45,7 @@ Resultado<Json> crear_tercero(Nucleo& n, const Json& datos) {
     cuerpo[c] = campo(datos, c);
 
   auto r = llamar_api(n.ajustes(), {api.base, "POST", "terceros/create-tercero", api.token, std::move(cuerpo)});
+  if (auto* ok = std::get_if<api::Ok>(&r); ok && !ok->legible) r = api::SinRed{kMensajeIlegible};
   if (auto* e = std::get_if<api::SinRed>(&r))
     return Falla(e->mensaje + ". Crear un cliente necesita internet; mientras tanto vende a Consumidor Final.");
   auto v = resultado_comando(std::move(r), n, api.token);

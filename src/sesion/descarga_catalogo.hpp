@@ -43,7 +43,8 @@ struct DescargaCatalogo {
   std::vector<Tercero> clientes;
   bool clientes_completos = true;
 
-  Json empleados = Json::array();
+  // Present when the employee list was fetched.
+  std::optional<Json> empleados;
   // The branch details, when the branch record was fetched, and its prepared logo.
   std::optional<Json> sucursal;
   std::optional<std::string> logo_escpos;
@@ -54,7 +55,8 @@ struct DescargaCatalogo {
 };
 
 // The requests in their order, one at a time, without the store's lock. A failure of a catalogue page,
-// the wallets or a customer page ends it with the command's error text; the rest are tolerated.
+// the wallets or a customer page ends it with the command's error text; the rest are tolerated. A 2xx
+// answer that is not JSON, to any of them, ends it as no network: whoever answered was not the cloud.
 Resultado<DescargaCatalogo> descargar_catalogo(Nucleo& n, const DestinoCatalogo& destino,
                                                const LimitesCatalogo& limites = {});
 

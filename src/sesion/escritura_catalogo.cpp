@@ -240,7 +240,8 @@ Resultado<EscrituraCatalogo> escribir_catalogo(Nucleo& n, DescargaCatalogo& d) {
       auto logo = d.logo_escpos ? std::optional<std::string_view>(*d.logo_escpos) : std::nullopt;
       if (auto w = config_guardar(b, "logo_escpos", logo); !w) return w;
     }
-    return config_guardar_json(b, "empleados_tabla", d.empleados);
+    if (!d.empleados) return {};
+    return config_guardar_json(b, "empleados_tabla", *d.empleados);
   });
   if (!r) return fallo(r.error());
 

@@ -26,7 +26,7 @@ Resultado<bool> revertir_venta(Base& base, std::string_view uuid) {
     s->enlazar(1, uuid);
     auto fila = s->paso();
     if (!fila) return Falla(fila.error());
-    if (!*fila || s->texto(0) == "SINCRONIZADA") return false;
+    if (!*fila || s->texto(0) != "ERROR") return false;
   }
   auto tx = Transaccion::iniciar(base);
   if (!tx) return Falla(tx.error());

@@ -5,7 +5,6 @@
 #include "db/sesion_guardada.hpp"
 #include "sesion/sincronizar_ventas.hpp"
 #include "sesion/subir_venta.hpp"
-#include "sesion/venta_para_subir.hpp"
 
 namespace tindali {
 namespace {
@@ -29,36 +28,30 @@ Resultado<Json> sincronizar_pendientes(Nucleo& n) {
   {
     auto base = n.base();
     if (!leer_sesion(*base)) return std::unexpected(std::string("Inicia sesión"));
-    std::vector<std::string> cola;
-    {
-      auto s = base->cache("SELECT uuid FROM cola_sync WHERE entidad = 'VENTA' ORDER BY id ASC LIMIT ?1");
-      if (!s) return std::unexpected(s.error());
-      s->enlazar(1, kPorVuelta);
-      for (;;) {
-        auto fila = s->paso();
-        if (!fila) return std::unexpected(fila.error());
-        if (!*fila) break;
-        cola.emplace_back(s->texto(0));
-      }
-    }
-    for (auto& id : cola) {
-      auto v = leer_venta_para_subir(*base, id);
-      if (!v) return std::unexpected(v.error());
-      if (*v) ids.push_back(std::move(id));  // a queue entry without its sale stays, untouched
+    auto s = base->cache("SELECT uuid FROM cola_sync WHERE entidad = 'VENTA' ORDER BY id ASC LIMIT ?1");
+    if (!s) return std::unexpected(s.error());
+    s->enlazar(1, kPorVuelta);
+    for (;;) {
+      auto fila = s->paso();
+      if (!fila) return std::unexpected(fila.error());
+      if (!*fila) break;
+      ids.emplace_back(s->texto(0));
     }
   }
 
+  // Each sale's state is read again under the lock just before it is sent: one accepted or in flight
+  // meanwhile (a single upload, another till's walk before this one started) is left alone.
   std::int64_t subidas = 0;
   bool sin_red = false;
   for (const auto& id : ids) {
-    auto r = subir_venta(n, id);
-    if (!r) return r;
-    const auto& estado = (*r)["estado"];
+    auto d = subir_venta(n, id, SiEnCurso::Saltar);
+    if (!d.resultado) return std::unexpected(std::move(d.resultado.error()));
+    const auto& estado = (*d.resultado)["estado"];
     if (estado == "sincronizada") ++subidas;
-    if (estado == "sin_red") {
-      sin_red = true;
-      break;
-    }
+    if (estado == "sin_red") sin_red = true;
+    // One sale the cloud keeps refusing must not hold the queue; no answer, or an overloaded cloud, would
+    // only repeat for the rest.
+    if (d.detener_recorrido) break;
   }
 
   auto base = n.base();

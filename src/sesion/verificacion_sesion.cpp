@@ -13,7 +13,8 @@ Resultado<Json> verificar_sesion(Nucleo& n) {
   }
   if (!s) return std::unexpected(s.error());
   auto r = llamar_api(n.ajustes(), {s->base, "GET", "auth/verify", s->token, std::nullopt});
-  if (std::holds_alternative<api::Ok>(r)) return Json("activa");
+  // A page that is not JSON comes from whoever stands between the till and the cloud (a captive portal).
+  if (auto* ok = std::get_if<api::Ok>(&r)) return Json(ok->legible ? "activa" : "sin_red");
   if (std::holds_alternative<api::SesionCerrada>(r)) {
     auto base = n.base();
     limpiar_sesion_de(*base, s->token);

@@ -337,7 +337,8 @@ TEST_F(SincronizarCatalogo, FallasToleradas) {
   responder("tercero-lista-precio", 500);
   responder("tercero-lista-precio/3", 404);
   ASSERT_TRUE(sincronizar());
-  EXPECT_EQ(leer("empleados_tabla"), "[]");
+  // The sales uploaded until the next good download still name their seller.
+  EXPECT_EQ(leer("empleados_tabla"), R"([{"id":1,"nombre":"Antes"}])");
   EXPECT_EQ(uno("SELECT group_concat(id, ',') FROM tercero_lista_precio"), "2");
 
   nube.quitar_fallas();
@@ -382,7 +383,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CasoFalla{"Catalogo", "inventario/get-inventario-pos-scroll", 500, R"({"detalle":"Catálogo caído"})", "Catálogo caído"},
                       CasoFalla{"CatalogoSesion", "inventario/get-inventario-pos-scroll", 401, "", "SESION_CERRADA"},
                       CasoFalla{"Monederos", "monederos/get-monederos-by-sucursal/1", 502, "<html/>", "Error en Tindali"},
-                      CasoFalla{"Clientes", "terceros/get-tercero-paginated", 500, R"({"mensaje":"Clientes caídos"})", "Clientes caídos"}),
+                      CasoFalla{"Clientes", "terceros/get-tercero-paginated", 500, R"({"mensaje":"Clientes caídos"})", "Clientes caídos"},
+                      // A captive portal's page, even to a request whose failure is tolerated.
+                      CasoFalla{"PortalEnCatalogo", "inventario/get-inventario-pos-scroll", 200, "<html>Wi-Fi</html>",
+                                "SIN_RED: La respuesta de Tindali no se pudo leer"},
+                      CasoFalla{"PortalEnEmpleados", "empleados/get-all-empleados", 200, "<html>Wi-Fi</html>",
+                                "SIN_RED: La respuesta de Tindali no se pudo leer"}),
     [](const auto& caso) { return std::string(caso.param.nombre); });
 
 // Records of any shape convert by the rules or are dropped: the synchronisation neither fails nor
@@ -410,7 +416,7 @@ TEST_F(SincronizarCatalogo, RegistrosDeCualquierFormaNoRompenNada) {
   EXPECT_EQ(uno("SELECT id || '/' || cantidad || '/' || precio FROM lista_precio"), "9/1.0/0.0");
   EXPECT_EQ(uno("SELECT id || '/' || nombre || '/' || orden FROM monedero WHERE activo = 1"), "2/Caja/1");
   EXPECT_EQ(uno("SELECT id || '/' || nombre FROM tercero"), "2/Ana");
-  EXPECT_EQ(leer("empleados_tabla"), "[]");
+  EXPECT_FALSE(leer("empleados_tabla"));  // not a list: nothing replaces the (absent) table
   EXPECT_FALSE(leer("logo_escpos"));
   EXPECT_EQ(uno("SELECT id || '/' || nombre FROM tercero_lista_precio"), "1/Lista de precio");
   EXPECT_EQ(pedidas("tercero-lista-precio/"), 1);

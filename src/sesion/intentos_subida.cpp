@@ -1,0 +1,61 @@
+#include "sesion/intentos_subida.hpp"
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace tindali {
+
+class IntentoSubida {
+public:
+  std::mutex m;
+  std::condition_variable cv;
+  std::optional<DesenlaceSubida> desenlace;
+};
+
+namespace {
+
+std::mutex registro_m;
+std::map<std::string, std::shared_ptr<IntentoSubida>, std::less<>> registro;
+
+}  // namespace
+
+std::shared_ptr<IntentoSubida> IntentosSubida::en_curso(std::string_view uuid) {
+  std::lock_guard g(registro_m);
+  auto it = registro.find(uuid);
+  return it == registro.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<IntentoSubida> IntentosSubida::iniciar(const std::string& uuid) {
+  auto i = std::make_shared<IntentoSubida>();
+  std::lock_guard g(registro_m);
+  registro[uuid] = i;
+  return i;
+}
+
+void IntentosSubida::terminar(const std::string& uuid, const std::shared_ptr<IntentoSubida>& intento,
+                              DesenlaceSubida desenlace) {
+  {
+    std::lock_guard g(registro_m);
+    if (auto it = registro.find(uuid); it != registro.end() && it->second == intento) registro.erase(it);
+  }
+  {
+    std::lock_guard g(intento->m);
+    intento->desenlace = std::move(desenlace);
+  }
+  intento->cv.notify_all();
+}
+
+DesenlaceSubida IntentosSubida::esperar(IntentoSubida& intento) {
+  std::unique_lock g(intento.m);
+  intento.cv.wait(g, [&] { return intento.desenlace.has_value(); });
+  return *intento.desenlace;
+}
+
+IntentosSubida& intentos_subida() {
+  static IntentosSubida r;
+  return r;
+}
+
+}  // namespace tindali
