@@ -36,7 +36,6 @@ install(FILES ${PAQUETE}/${ID_APP}.actualizar.policy DESTINATION ${CMAKE_INSTALL
 install(FILES ${PAQUETE_GEN}/tindali-pos.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PAQUETE}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tindali-pos)
 install(FILES ${PAQUETE_GEN}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tindali-pos)
-install(FILES ${PAQUETE}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tindali-pos)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tindali-pos)
@@ -46,12 +45,12 @@ set(CPACK_PACKAGE_CONTACT "Kovatec <soporte@kovatec.co>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "point of sale for small shops that sells with no network")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "point of sale for small shops that sells with no network
- Tindali POS is the till of small shops, bakeries and bars in Colombia. The
- catalogue, the customers and every sale live in an encrypted store on the
- computer, so the cashier sells with no network at all; sales go up to the
- Tindali cloud when the network is back. It prints ESC/POS receipts through
- CUPS, opens the cash drawer and reads label-scale barcodes.")
+# CPack writes the summary as the synopsis and this, line by line, as the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tindali POS is the till of small shops, bakeries and bars in Colombia. The
+catalogue, the customers and every sale live in an encrypted store on the
+computer, so the cashier sells with no network at all; sales go up to the
+Tindali cloud when the network is back. It prints ESC/POS receipts through
+CUPS, opens the cash drawer and reads label-scale barcodes.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -47,9 +47,11 @@ for f in /usr/bin/tindali-pos /usr/libexec/tindali-pos/instalar-actualizacion \
 done
 man -w tindali-pos >/dev/null
 
-echo "-- el ayudante de actualización no instala nada sin firma"
-printf 'no es un paquete' > "$tmp/falso.deb"
-printf 'untrusted comment: x\nRWQ\ntrusted comment: x\nRWQ\n' > "$tmp/falso.deb.minisig"
+echo "-- el ayudante de actualización no instala nada que su clave no haya firmado"
+# This very package, well signed, but with a key of this test's own: the helper trusts only its own.
+cp "$deb" "$tmp/falso.deb"
+minisign -G -W -p "$tmp/otra.pub" -s "$tmp/otra.key" >/dev/null
+minisign -S -s "$tmp/otra.key" -m "$tmp/falso.deb" -x "$tmp/falso.deb.minisig" -t prueba >/dev/null
 chmod 644 "$tmp/falso.deb" "$tmp/falso.deb.minisig"
 antes=$(dpkg-query -W -f='${Version}' tindali-pos)
 set +e
@@ -58,7 +60,8 @@ salida=$(PKEXEC_UID=65534 /usr/libexec/tindali-pos/instalar-actualizacion --paqu
 estado=$?
 set -e
 echo "$salida"
-[ $estado -ne 0 ] && [[ $salida == ERROR:* ]] && [[ $salida != *INSTALANDO* ]] || { echo "el ayudante aceptó un paquete sin firma"; exit 1; }
+[ $estado -ne 0 ] && [ "$salida" = "ERROR: El instalador está firmado con otra clave" ] \
+  || { echo "el ayudante no rechazó un paquete firmado con otra clave"; exit 1; }
 [ "$(dpkg-query -W -f='${Version}' tindali-pos)" = "$antes" ]
 [ ! -e /var/lib/tindali-pos/actualizacion/tindali-pos.deb ]
 
