@@ -58,8 +58,7 @@ Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::stri
     if (!r.ipp && (std::chrono::steady_clock::now() >= c.limite || estado == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
                    estado == IPP_STATUS_ERROR_INTERNAL))
       return std::unexpected(std::string(kBusquedaSinRespuesta));
-    if (es_rechazo_de_permiso(estado, httpGetStatus(c.http)))
-      return std::unexpected("El servicio de impresión no dejó buscar impresoras: " + std::string(cupsLastErrorString()));
+    if (es_rechazo_de_permiso(estado, httpGetStatus(c.http))) return std::unexpected(std::string(kSinPermisoImpresoras));
     return std::unexpected("No se pudo buscar impresoras: " + std::string(cupsLastErrorString()));
   }
 

@@ -27,9 +27,11 @@ Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::stri
 Resultado<> crear_cola_cruda(const std::string& servidor, const LimitesCups& limites, const std::string& cola,
                              const std::string& uri);
 
+// Searching for devices and making queues are the spooler administrator's (Debian's default policy
+// asks for the lpadmin group for both).
 inline constexpr std::string_view kSinPermisoImpresoras =
-    "Tu usuario no tiene permiso para agregar impresoras. Pide a quien administra este computador que lo "
-    "agregue al grupo lpadmin, cierra la sesión del computador y vuelve a entrar.";
+    "Tu usuario no tiene permiso para buscar ni agregar impresoras. Pide a quien administra este computador "
+    "que lo agregue al grupo lpadmin, cierra la sesión del computador y vuelve a entrar.";
 inline constexpr std::string_view kBusquedaSinRespuesta =
     "No se pudo buscar impresoras: el servicio de impresión no respondió a tiempo";
 

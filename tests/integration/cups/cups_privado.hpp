@@ -72,8 +72,8 @@ public:
   // The address the stand-in USB printer reports.
   static constexpr std::string_view kUriUsb = "usb://Tindali/Termica%2080?serial=T1";
 
-  // `admin_ajeno`: making or changing queues needs a user nobody here is, as for a cashier outside the
-  // lpadmin group.
+  // `admin_ajeno`: searching for devices and making or changing queues need a user nobody here is, as
+  // for a cashier outside the lpadmin group under Debian's default policy.
   explicit CupsPrivado(bool admin_ajeno = false) {
     char plantilla[] = "/tmp/tindali-cups-XXXXXX";
     dir_ = mkdtemp(plantilla);
@@ -113,7 +113,7 @@ public:
                  "\nBrowsing No\nDefaultShared No\nWebInterface No\nErrorPolicy abort-job\nLogLevel info\n"
                  "<Location />\n  Order allow,deny\n  Allow localhost\n</Location>\n"
                  "<Policy default>\n" +
-                 std::string(admin_ajeno ? "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer>\n    AuthType Default\n"
+                 std::string(admin_ajeno ? "  <Limit CUPS-Add-Modify-Printer CUPS-Delete-Printer CUPS-Get-Devices>\n    AuthType Default\n"
                                            "    Require user tindali-nadie\n    Order deny,allow\n  </Limit>\n"
                                          : "") +
                  "  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");

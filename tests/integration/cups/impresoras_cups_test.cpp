@@ -131,12 +131,16 @@ class ImpresorasCupsSinPermiso : public ImpresorasCups {
 
 TEST_F(ImpresorasCupsSinPermiso, SeDiceEnPalabrasQueFaltaElGrupo) {
   auto vista = llamar("detectar_impresoras");
-  ASSERT_TRUE(vista) << vista.error();
-  ASSERT_EQ(vista->size(), 1u);
+  ASSERT_FALSE(vista);
+  EXPECT_EQ(vista.error(), kSinPermisoImpresoras);
   auto r = llamar("agregar_impresora", {{"uri", std::string(CupsPrivado::kUriUsb)}, {"nombre", "Caja"}});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), kSinPermisoImpresoras);
   EXPECT_EQ(*llamar("impresoras"), Json::array());
+  // The queue itself, when the search is allowed but making queues is not.
+  auto cola = crear_cola_cruda(cups_->socket(), {}, "Caja", std::string(CupsPrivado::kUriUsb));
+  ASSERT_FALSE(cola);
+  EXPECT_EQ(cola.error(), kSinPermisoImpresoras);
 }
 
 }  // namespace
