@@ -55,9 +55,16 @@ std::optional<long long> numero(std::string_view t) {
 // The user's file, read with the user's own rights (root's would let a path name any file).
 std::optional<std::string> leer_como(const std::filesystem::path& ruta, uid_t uid, std::size_t maximo) {
   const bool cambiar = ::geteuid() == 0 && uid != 0;
-  if (cambiar && ::seteuid(uid) != 0) return std::nullopt;
+  const passwd* pw = cambiar ? ::getpwuid(uid) : nullptr;
+  if (cambiar && !pw) return std::nullopt;
+  // The user's group too: root's group may read what the user cannot.
+  if (cambiar && (::setegid(pw->pw_gid) != 0 || ::seteuid(uid) != 0)) {
+    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+    return std::nullopt;
+  }
   const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  if (cambiar && ::seteuid(0) != 0) std::abort();  // never go on with the wrong identity
+  // Never go on with the wrong identity.
+  if (cambiar && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
   if (fd < 0) return std::nullopt;
   std::string datos;
   char buf[1 << 16];

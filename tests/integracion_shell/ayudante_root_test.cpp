@@ -174,8 +174,10 @@ TEST_F(AyudanteRoot, NadaSinVerificarSeInstala) {
       {"tindali-pos", secreta, [&] { std::ofstream(o.paquete, std::ios::app) << "x"; },
        "ERROR: La firma del instalador no es válida"},
       {"otro-programa", secreta, [] {}, "ERROR: El paquete no es de tindali-pos"},
-      // A file the user cannot read is not read for them.
+      // A file the user cannot read is not read for them, nor one only root's group may read.
       {"tindali-pos", secreta, [&] { ASSERT_EQ(chown(o.paquete.c_str(), 0, 0), 0); fs::permissions(o.paquete, fs::perms::owner_read | fs::perms::owner_write); },
+       "ERROR: No se pudo leer el paquete descargado"},
+      {"tindali-pos", secreta, [&] { ASSERT_EQ(chown(o.paquete.c_str(), 0, 0), 0); fs::permissions(o.paquete, fs::perms::owner_read | fs::perms::group_read); },
        "ERROR: No se pudo leer el paquete descargado"},
   };
   for (const auto& c : casos) {
