@@ -1,5 +1,6 @@
-# The embedded page: main.js bundled from page/src with the pinned esbuild, then the eight files
-# compressed with Brotli into a generated C++ table (library tindali_pagina, no GTK).
+# The embedded page: main.js bundled from page/src with the pinned esbuild, styles.css joined from
+# page/estilos, then the eight files compressed with Brotli into a generated C++ table (library
+# tindali_pagina, no GTK).
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
 
 set(PAGINA ${PROJECT_SOURCE_DIR}/page)
@@ -18,6 +19,16 @@ add_custom_command(OUTPUT ${PAGINA_GEN}/main.js
   DEPENDS ${FUENTES_MAIN_JS} ${ESBUILD}
   COMMENT "esbuild: page/src -> main.js" VERBATIM)
 
+# The style sheets by region, joined in the order of their names (the cascade follows it); same
+# joining as page/empaquetar.sh.
+file(GLOB ESTILOS CONFIGURE_DEPENDS ${PAGINA}/estilos/*.css)
+list(SORT ESTILOS)
+add_custom_command(OUTPUT ${PAGINA_GEN}/styles.css
+  COMMAND ${CMAKE_COMMAND} -DSALIDA=${PAGINA_GEN}/styles.css -P ${PROJECT_SOURCE_DIR}/cmake/juntar-estilos.cmake
+          -- ${ESTILOS}
+  DEPENDS ${ESTILOS} ${PROJECT_SOURCE_DIR}/cmake/juntar-estilos.cmake
+  COMMENT "page/estilos -> styles.css" VERBATIM)
+
 add_executable(incrustar-pagina ${PROJECT_SOURCE_DIR}/tools/incrustar-pagina/main.cpp)
 target_link_libraries(incrustar-pagina PRIVATE PkgConfig::BROTLI tindali_opciones)
 
@@ -26,7 +37,7 @@ set(PARES_PAGINA
   /main.js=${PAGINA_GEN}/main.js
   /motor-precio.js=${PAGINA}/motor-precio.js
   /tema.js=${PAGINA}/tema.js
-  /styles.css=${PAGINA}/styles.css
+  /styles.css=${PAGINA_GEN}/styles.css
   /assets/inter.woff2=${PAGINA}/assets/inter.woff2
   /assets/tag.png=${PAGINA}/assets/tag.png
   /assets/tindali-gold.webp=${PAGINA}/assets/tindali-gold.webp)

@@ -11,6 +11,7 @@ import {
   tarifaDescorche, cantDescorche, descorcheLinea, lineaEnMesa, modoGuardado, redondearPeso,
 } from './venta-logica.js';
 import { pintarEnCarrito, resaltarTarjeta } from './grilla.js';
+import { registrarCarrito } from './ganchos.js';
 
 const CLAVE_MODO = 'pos_modo_venta';
 
@@ -55,6 +56,8 @@ export function agregar(producto, delta, opciones = {}) {
   pintarCarrito();
   return r;
 }
+
+registrarCarrito({ agregar, hojaActual, descorcheActivo: () => venta.descorche.activo });
 
 // "+" y "-": un paso de la última línea agregada, o de la última del carrito si aquella ya no está.
 export function pasoUltima(signo) {

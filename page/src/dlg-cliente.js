@@ -3,7 +3,7 @@
 import { invocar } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { avisar } from './aviso.js';
-import { manejarSesion } from './sesion.js';
+import { manejarSesion } from './ganchos.js';
 import { elegirCliente } from './cliente.js';
 import { sinPrefijoRed } from './textos-sesion.js';
 

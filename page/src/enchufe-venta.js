@@ -1,7 +1,6 @@
 // Conecta la vista de venta (catálogo, hojas y carrito) con la entrada y la salida de la sesión.
-import { alEntrarVenta, alSincronizarCatalogo, alIrALogin } from './ganchos.js';
+import { alEntrarVenta, alSincronizarCatalogo, alIrALogin, manejarSesion } from './ganchos.js';
 import { marcarEnLinea } from './estado.js';
-import { manejarSesion } from './sesion.js';
 import { actualizarEstado } from './estado-sync.js';
 import { cargarConfigImpresion } from './configuracion.js';
 import { iniciarAjustes } from './ajustes.js';

@@ -1,7 +1,7 @@
 // Botón de estado de la barra (en línea o no, ventas por subir) y la subida de ventas en espera.
 import { invocar } from './puente.js';
 import { enLinea, marcarEnLinea } from './estado.js';
-import { manejarSesion } from './sesion.js';
+import { manejarSesion } from './ganchos.js';
 import { avisar } from './aviso.js';
 import { sincronizarCatalogo } from './catalogo.js';
 import { sinPrefijoRed } from './textos-sesion.js';

@@ -1,5 +1,7 @@
 // Puntos donde los módulos del catálogo, el carrito y los ajustes enchufan lo suyo a la sesión,
-// sin tocar sesion.js: cada uno registra su función al cargar.
+// sin tocar sesion.js: cada uno registra su función al cargar. También el camino inverso: lo que
+// un módulo de abajo pide a uno de arriba (volver a la entrada, agregar al carrito) pasa por aquí,
+// así ningún módulo importa a quien lo importa.
 //
 // alEntrarVenta(fn, { fase }) — al entrar a la vista de venta, en este orden:
 //   fase 'vista': pintar el carrito y olvidar el filtro del catálogo (antes de leer nada);
@@ -11,6 +13,7 @@
 //   y cada 30 latidos en línea.
 // alIrALogin(fn) — al volver a la entrada: apagar el descorche, vaciar la grilla, etc.
 // Dentro de una fase las funciones corren en el orden en que se registraron, una tras otra.
+import { MENSAJE_SESION_CERRADA } from './textos-sesion.js';
 
 const registros = { vista: [], local: [], catalogo: [], login: [] };
 
@@ -37,3 +40,38 @@ export async function correr(cual, ...args) {
     }
   }
 }
+
+// --- Hacia arriba ---
+
+// El turno, el latido y el botón de estado están por debajo de sesion.js: cuando ven que la sesión
+// se cerró vuelven a la entrada con el irALogin que sesion.js registra al cargar.
+let irALogin = () => {
+  throw new Error('sesion.js no registró la vuelta a la entrada');
+};
+
+export function registrarIrALogin(fn) {
+  irALogin = fn;
+}
+
+export function volverALogin(mensaje) {
+  irALogin(mensaje);
+}
+
+// Devuelve true cuando el error era el fin de la sesión y ya se volvió a la entrada.
+export function manejarSesion(error) {
+  if (error !== 'SESION_CERRADA') return false;
+  volverALogin(MENSAJE_SESION_CERRADA);
+  return true;
+}
+
+// La grilla está por debajo del carrito: le pide agregar un producto, y lee la hoja activa (qué
+// tarjetas están en la venta) y si el descorche está activo, con lo que carrito.js registra al cargar.
+const carrito = {};
+
+export function registrarCarrito({ agregar, hojaActual, descorcheActivo }) {
+  Object.assign(carrito, { agregar, hojaActual, descorcheActivo });
+}
+
+export const agregarAlCarrito = (producto, delta, opciones) => carrito.agregar(producto, delta, opciones);
+export const hojaDelCarrito = () => carrito.hojaActual();
+export const descorcheActivo = () => carrito.descorcheActivo();

@@ -8,7 +8,7 @@ import {
   reconciliar, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
   pasoLinea, redondearPeso,
 } from './venta-logica.js';
-import { venta, hojaActual, agregar } from './carrito.js';
+import { agregarAlCarrito, hojaDelCarrito, descorcheActivo } from './ganchos.js';
 
 // Dirección de la foto → 'ok' o 'falla'; dura lo que la página.
 const imgEstado = new Map();
@@ -178,11 +178,11 @@ export function actualizarTarjeta(t, fila = t._datos) {
   const r = resolverPrecioProducto(producto, lista);
   t._datos.precio = r;
   const fee = redondearPeso(Number(lista ? lista.descorche : producto.descorche) || 0);
-  const claveBadges = JSON.stringify([venta.descorche.activo && fee > 0 ? fee : 0, r.badge || '', r.precioBase, reglasListaTercero?.nombre ?? '']);
+  const claveBadges = JSON.stringify([descorcheActivo() && fee > 0 ? fee : 0, r.badge || '', r.precioBase, reglasListaTercero?.nombre ?? '']);
   if (p.badges.dataset.firma !== claveBadges) {
     p.badges.dataset.firma = claveBadges;
     const bs = [];
-    if (venta.descorche.activo && fee > 0) bs.push(badge('badge-descorche', 'copa', `Descorche ${pesos(fee)}`, 'Servicio de descorche disponible'));
+    if (descorcheActivo() && fee > 0) bs.push(badge('badge-descorche', 'copa', `Descorche ${pesos(fee)}`, 'Servicio de descorche disponible'));
     if (r.badge) {
       const antes = lista ? redondearPeso(r.precioBase * cp) : r.precioBase;
       const nom = typeof reglasListaTercero?.nombre === 'string' && reglasListaTercero.nombre.trim() ? reglasListaTercero.nombre.trim() : 'Lista de precio';
@@ -257,7 +257,7 @@ export function agregarDesdeTarjeta(t) {
     return;
   }
   if (lista) {
-    agregar(producto, und, { lista, modo: t.dataset.modo, precioLista: precio.precio, origen_precio: precio.origen });
+    agregarAlCarrito(producto, und, { lista, modo: t.dataset.modo, precioLista: precio.precio, origen_precio: precio.origen });
     p.cantidad.value = t.dataset.modo === 'und' ? cantidadTexto(unidadesPorPaquete(lista)) : '1';
     pintarPrecioLista(t);
   } else {
@@ -265,7 +265,7 @@ export function agregarDesdeTarjeta(t) {
     // cliente puede seguir ajustando.
     const escrito = soloDigitos(p.precio.value);
     const aMano = escrito > 0 && escrito !== redondearPeso(precio.precio);
-    agregar(producto, und, aMano ? { precio: escrito, origen_precio: 'MANUAL' } : { precio: precio.precio, origen_precio: precio.origen });
+    agregarAlCarrito(producto, und, aMano ? { precio: escrito, origen_precio: 'MANUAL' } : { precio: precio.precio, origen_precio: precio.origen });
     p.cantidad.value = '1';
   }
   enfocarBuscar();
@@ -292,7 +292,7 @@ export function recalcularTarjetasVisibles() {
 export function pintarEnCarrito() {
   const g = grilla();
   if (!g) return;
-  const hoja = hojaActual();
+  const hoja = hojaDelCarrito();
   for (const t of g.children) {
     const l = hoja.lineas.get(t.dataset.clave);
     t.classList.toggle('en-venta', Boolean(l));

@@ -1,8 +1,8 @@
 // Latido: cada 20 s pregunta a Tindali si la sesión sigue viva, y de paso si hay red.
 import { invocar } from './puente.js';
 import { sesion, enLinea, marcarEnLinea } from './estado.js';
-import { correr } from './ganchos.js';
-import { irALogin, MENSAJE_SESION_CERRADA } from './sesion.js';
+import { correr, volverALogin } from './ganchos.js';
+import { MENSAJE_SESION_CERRADA } from './textos-sesion.js';
 import { pintarTurno, refrescarTurno } from './turno.js';
 import { actualizarEstado, pendientesSync, subirPendientes } from './estado-sync.js';
 
@@ -44,7 +44,7 @@ export async function latido() {
     }
     if (!sesion) return;
     if (r === 'cerrada') {
-      irALogin(MENSAJE_SESION_CERRADA);
+      volverALogin(MENSAJE_SESION_CERRADA);
       return;
     }
     const antes = ultimoEnLinea ?? enLinea;

@@ -8,7 +8,7 @@ import { icono, el, ponerTexto, ponerOculto } from './dom.js';
 import { pesos, cantidadTexto, soloDigitos, digitosAgrupados, enlazarCampoPesos } from './numeros.js';
 import { marcarEnLinea } from './estado.js';
 import { actualizarEstado, subirPendientes } from './estado-sync.js';
-import { manejarSesion } from './sesion.js';
+import { manejarSesion } from './ganchos.js';
 import { sinPrefijoRed } from './textos-sesion.js';
 import { configImp, fechaDocumento, empleadoId } from './configuracion.js';
 import { venta, hojaActual, quitarHoja, cargarDescorche } from './carrito.js';
@@ -20,6 +20,7 @@ import {
   avisoGuardadaSinTransmitir, ventaQuedoGuardada, fechaMasDias,
 } from './pago-logica.js';
 import { iniciarImpresion, imprimirVenta, recordarVenta } from './imprimir-venta.js';
+import { uuidV7 } from './uuid.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -242,9 +243,13 @@ async function entregarConsignacion(hoja, items) {
   const anticipo = soloDigitos($('consig-anticipo').value);
   const nota = $('observacion').value.trim();
   const monedero = configImp?.monedero_defecto;
+  // La misma entrega lleva el mismo id hasta que resulte: si una respuesta no llegó, la nube no la
+  // guarda dos veces.
+  hoja.uuidConsignacion ??= uuidV7();
   let r;
   try {
     r = await invocar('entregar_consignacion', {
+      uuid: hoja.uuidConsignacion,
       items,
       idTercero: hoja.cliente.id,
       fechaLimite: $('consig-fecha').value || null,

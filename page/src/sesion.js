@@ -3,7 +3,7 @@
 import { invocar } from './puente.js';
 import { mostrar } from './vistas.js';
 import { sesion, turno, ponerSesion, ponerTurno } from './estado.js';
-import { correr } from './ganchos.js';
+import { correr, manejarSesion, registrarIrALogin } from './ganchos.js';
 import { avisar } from './aviso.js';
 import { cargarCostoSucursal, olvidarListaTercero } from './lista-precio.js';
 import { iniciales, primerNombre, rolTexto } from './textos-sesion.js';
@@ -13,16 +13,10 @@ import { cerrarMenu } from './menu-usuario.js';
 import { subirPendientes } from './estado-sync.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
-export const MENSAJE_SESION_CERRADA = 'Tu sesión se cerró desde Tindali. Vuelve a entrar para seguir vendiendo.';
 
 const $ = (id) => document.getElementById(id);
 
-// Devuelve true cuando el error era el fin de la sesión y ya se volvió a la entrada.
-export function manejarSesion(error) {
-  if (error !== 'SESION_CERRADA') return false;
-  irALogin(MENSAJE_SESION_CERRADA);
-  return true;
-}
+registrarIrALogin(irALogin);
 
 export function irALogin(mensaje) {
   ponerSesion(null);

@@ -1,5 +1,7 @@
 // Textos y cifras de la sesión y el turno que no tocan la página (se prueban con node --test).
 
+export const MENSAJE_SESION_CERRADA = 'Tu sesión se cerró desde Tindali. Vuelve a entrar para seguir vendiendo.';
+
 const ROLES = { ADMINISTRADOR: 'Administrador', VENDEDOR: 'Vendedor' };
 
 export function rolTexto(rol) {

@@ -7,7 +7,7 @@ import { pesos, soloDigitos, enlazarCampoPesos, digitosAgrupados } from './numer
 import { sesion, turno, enLinea, ponerTurno, marcarEnLinea, exigeTurno } from './estado.js';
 import { avisar } from './aviso.js';
 import { textoTurno, cuentasCierre, notaPendientes, sinPrefijoRed } from './textos-sesion.js';
-import { manejarSesion } from './sesion.js';
+import { manejarSesion } from './ganchos.js';
 import { actualizarEstado } from './estado-sync.js';
 import { cerrarMenu } from './menu-usuario.js';
 

@@ -1,5 +1,6 @@
 #include "app/puente_webkit.hpp"
 
+#include <atomic>
 #include <memory>
 
 namespace tindali {
@@ -27,9 +28,13 @@ struct Pendiente {
   Respuesta resultado;
 };
 
+std::atomic<bool> cerrado{false};
+
 gboolean entregar(gpointer datos) {
   std::unique_ptr<Pendiente> p(static_cast<Pendiente*>(datos));
-  if (p->resultado) {
+  if (cerrado.load()) {
+    // The page and its web view are gone; only our own references are let go.
+  } else if (p->resultado) {
     const std::string json = escribir_json(*p->resultado);
     JSCValue* v = jsc_value_new_string(p->contexto, json.c_str());
     webkit_script_message_reply_return_value(p->respuesta, v);
@@ -67,6 +72,8 @@ gboolean al_mensaje(WebKitUserContentManager*, JSCValue* valor, WebKitScriptMess
 }
 
 }  // namespace
+
+void cerrar_puente() { cerrado.store(true); }
 
 void instalar_puente(WebKitUserContentManager* contenido, Despachador& despachador) {
   g_signal_connect(contenido, "script-message-with-reply-received::tindali", G_CALLBACK(al_mensaje), &despachador);

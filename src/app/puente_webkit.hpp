@@ -10,4 +10,7 @@ namespace tindali {
 // thread; kind B answers from the pool and its reply is carried back to the GTK main context.
 void instalar_puente(WebKitUserContentManager* contenido, Despachador& despachador);
 
+// The window is gone: an answer that arrives from now on is dropped, never handed to the page.
+void cerrar_puente();
+
 }  // namespace tindali

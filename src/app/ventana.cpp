@@ -8,6 +8,7 @@
 #include "app/puente_webkit.hpp"
 #include "comandos/comandos.hpp"
 #include "pagina/politica.hpp"
+#include "plataforma/bloqueo_carpeta.hpp"
 #include "plataforma/carpetas.hpp"
 
 namespace tindali {
@@ -28,6 +29,22 @@ void fallar(Programa& p, GApplication* app, const std::string& texto) {
   std::cerr << texto << std::endl;
   p.estado = 1;
   g_application_quit(app);
+}
+
+// A second start on the same data folder: say so in a dialog of its own (the till's window is the other
+// process's), and end when it is closed.
+void avisar_caja_abierta(Programa& p, GtkApplication* app, GtkWidget* ventana) {
+  std::cerr << kCajaYaAbierta << std::endl;
+  p.estado = 1;
+  gtk_window_destroy(GTK_WINDOW(ventana));
+  GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_CLOSE, "%s",
+                                        "Tindali POS ya está abierto");
+  gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(d), "%s",
+                                           "Esta caja ya tiene una ventana abierta en este equipo. Usa esa ventana.");
+  gtk_window_set_title(GTK_WINDOW(d), p.ajustes.nombre.c_str());
+  gtk_window_set_application(GTK_WINDOW(d), app);
+  g_signal_connect(d, "response", G_CALLBACK(gtk_window_destroy), nullptr);
+  gtk_window_present(GTK_WINDOW(d));
 }
 
 void al_cambiar_carga(WebKitWebView* vista, WebKitLoadEvent evento, gpointer datos) {
@@ -86,6 +103,7 @@ void al_activar(GtkApplication* app, gpointer datos) {
 
   // 4-5. The store, opened before any command is answered (this thread delivers every command).
   auto nucleo = iniciar_nucleo(p.ajustes, p.plataforma);
+  if (!nucleo && nucleo.error() == kCajaYaAbierta) return avisar_caja_abierta(p, app, ventana);
   if (!nucleo) return fallar(p, G_APPLICATION(app), nucleo.error());
   p.despachador.registrar(*nucleo);
   gtk_window_present(GTK_WINDOW(ventana));
@@ -109,6 +127,9 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma, OpcionesVentana opc
   char nombre[] = "tindali-pos";
   char* argv[] = {nombre, nullptr};  // nothing of the real command line reaches GTK
   const int estado = g_application_run(G_APPLICATION(app), 1, argv);
+  // The window is gone: answers still on their way are dropped, and nothing waits for the cloud.
+  cerrar_puente();
+  p->despachador.soltar();
   g_object_unref(app);
   return estado != 0 ? estado : p->estado;
 }

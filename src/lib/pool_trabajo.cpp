@@ -3,35 +3,48 @@
 namespace tindali {
 
 PoolTrabajo::PoolTrabajo(unsigned hilos) {
-  for (unsigned i = 0; i < hilos; ++i) hilos_.emplace_back([this] { bucle(); });
+  for (unsigned i = 0; i < hilos; ++i) hilos_.emplace_back([e = estado_] { bucle(e); });
 }
 
 PoolTrabajo::~PoolTrabajo() {
   {
-    std::lock_guard l(m_);
-    cerrando_ = true;
+    std::lock_guard l(estado_->m);
+    estado_->cerrando = true;
   }
-  cv_.notify_all();
+  estado_->cv.notify_all();
   for (auto& h : hilos_) h.join();
+}
+
+void PoolTrabajo::abandonar() {
+  std::deque<std::move_only_function<void()>> descartados;
+  {
+    std::lock_guard l(estado_->m);
+    estado_->cerrando = true;
+    descartados.swap(estado_->cola);
+  }
+  estado_->cv.notify_all();
+  for (auto& h : hilos_) h.detach();
+  hilos_.clear();
 }
 
 void PoolTrabajo::encolar(std::move_only_function<void()> trabajo) {
   {
-    std::lock_guard l(m_);
-    cola_.push_back(std::move(trabajo));
+    std::lock_guard l(estado_->m);
+    if (estado_->cerrando) return;  // abandoned: nobody would run it
+    estado_->cola.push_back(std::move(trabajo));
   }
-  cv_.notify_one();
+  estado_->cv.notify_one();
 }
 
-void PoolTrabajo::bucle() {
+void PoolTrabajo::bucle(std::shared_ptr<Estado> e) {
   for (;;) {
     std::move_only_function<void()> t;
     {
-      std::unique_lock l(m_);
-      cv_.wait(l, [this] { return cerrando_ || !cola_.empty(); });
-      if (cola_.empty()) return;
-      t = std::move(cola_.front());
-      cola_.pop_front();
+      std::unique_lock l(e->m);
+      e->cv.wait(l, [&] { return e->cerrando || !e->cola.empty(); });
+      if (e->cola.empty()) return;
+      t = std::move(e->cola.front());
+      e->cola.pop_front();
     }
     t();
   }

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,18 +13,26 @@ namespace tindali {
 class PoolTrabajo {
 public:
   explicit PoolTrabajo(unsigned hilos);
-  ~PoolTrabajo();  // finishes the queued work, then joins
+  ~PoolTrabajo();  // finishes the queued work, then joins (unless abandoned)
   PoolTrabajo(const PoolTrabajo&) = delete;
   PoolTrabajo& operator=(const PoolTrabajo&) = delete;
 
   void encolar(std::move_only_function<void()> trabajo);
 
+  // For a process about to end: work not yet started is dropped, work running is left to finish on
+  // its own (or to end with the process), and nothing waits for it.
+  void abandonar();
+
 private:
-  void bucle();
-  std::mutex m_;
-  std::condition_variable cv_;
-  std::deque<std::move_only_function<void()>> cola_;
-  bool cerrando_ = false;
+  struct Estado {
+    std::mutex m;
+    std::condition_variable cv;
+    std::deque<std::move_only_function<void()>> cola;
+    bool cerrando = false;
+  };
+  static void bucle(std::shared_ptr<Estado> e);
+  // Shared with the workers, so that one still running after abandonar() never touches freed memory.
+  std::shared_ptr<Estado> estado_ = std::make_shared<Estado>();
   std::vector<std::thread> hilos_;
 };
 

@@ -44,6 +44,10 @@ public:
 
   const Comando* buscar(std::string_view nombre) const;
 
+  // The window is gone and the process ends now: commands waiting on the cloud are not waited for
+  // (what matters is already stored; an upload cut short is an unknown outcome, sent again later).
+  void soltar() { pool_.abandonar(); }
+
 private:
   std::span<const Comando> tabla_;
   std::atomic<std::shared_ptr<Nucleo>> nucleo_;

@@ -16,10 +16,13 @@ Resultado<std::shared_ptr<Nucleo>> iniciar_nucleo(Ajustes ajustes, Plataforma pl
     if (!c) return std::unexpected(c.error());
     ajustes.carpeta_secreto = *c;
   }
+  // Before the store is touched: two processes walking one upload queue would send each sale twice.
+  auto bloqueo = tomar_carpeta(ajustes.carpeta_datos);
+  if (!bloqueo) return std::unexpected(bloqueo.error());
   ProteccionClave proteccion(ajustes.carpeta_secreto, ajustes.archivo_id_maquina, *plataforma.azar);
   auto base = abrir_base(ajustes.carpeta_datos, proteccion, *plataforma.azar);
   if (!base) return std::unexpected(base.error());
-  return std::make_shared<Nucleo>(std::move(ajustes), std::move(*base), std::move(plataforma));
+  return std::make_shared<Nucleo>(std::move(ajustes), std::move(*base), std::move(plataforma), std::move(*bloqueo));
 }
 
 }  // namespace tindali

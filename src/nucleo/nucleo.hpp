@@ -7,6 +7,7 @@
 #include "db/base.hpp"
 #include "nucleo/ajustes.hpp"
 #include "plataforma/azar.hpp"
+#include "plataforma/bloqueo_carpeta.hpp"
 #include "plataforma/reloj.hpp"
 
 namespace tindali {
@@ -35,8 +36,11 @@ public:
     Base& base_;
   };
 
-  Nucleo(Ajustes ajustes, Base base, Plataforma plataforma)
-      : ajustes_(std::move(ajustes)), base_(std::move(base)), plataforma_(std::move(plataforma)) {}
+  Nucleo(Ajustes ajustes, Base base, Plataforma plataforma, BloqueoCarpeta bloqueo = {})
+      : bloqueo_(std::move(bloqueo)),
+        ajustes_(std::move(ajustes)),
+        base_(std::move(base)),
+        plataforma_(std::move(plataforma)) {}
 
   Acceso base() { return Acceso(mutex_, base_); }
   const Ajustes& ajustes() const { return ajustes_; }
@@ -45,13 +49,15 @@ public:
   void terminar() const { plataforma_.terminar(); }
 
 private:
+  BloqueoCarpeta bloqueo_;  // first: destroyed last, so the folder stays taken until the store is closed
   Ajustes ajustes_;
   std::mutex mutex_;
   Base base_;
   Plataforma plataforma_;
 };
 
-// The start-up step: resolves the folders, opens the store. The error is the text to stop with.
+// The start-up step: resolves the folders, takes the data folder for this process (a second start on
+// it fails with kCajaYaAbierta), opens the store. The error is the text to stop with.
 Resultado<std::shared_ptr<Nucleo>> iniciar_nucleo(Ajustes ajustes, Plataforma plataforma = {});
 
 }  // namespace tindali

@@ -12,6 +12,7 @@ public:
   std::mutex m;
   std::condition_variable cv;
   std::optional<DesenlaceSubida> desenlace;
+  std::size_t esperando = 0;
 };
 
 namespace {
@@ -49,8 +50,17 @@ void IntentosSubida::terminar(const std::string& uuid, const std::shared_ptr<Int
 
 DesenlaceSubida IntentosSubida::esperar(IntentoSubida& intento) {
   std::unique_lock g(intento.m);
+  ++intento.esperando;
   intento.cv.wait(g, [&] { return intento.desenlace.has_value(); });
+  --intento.esperando;
   return *intento.desenlace;
+}
+
+std::size_t IntentosSubida::esperando(std::string_view uuid) {
+  auto i = intentos_subida().en_curso(uuid);
+  if (!i) return 0;
+  std::lock_guard g(i->m);
+  return i->esperando;
 }
 
 IntentosSubida& intentos_subida() {

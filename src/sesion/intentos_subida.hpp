@@ -33,6 +33,8 @@ public:
 
   // Blocks until the attempt has an outcome. Never call it holding the store's lock.
   static DesenlaceSubida esperar(IntentoSubida& intento);
+  // How many callers wait for the attempt in flight for this sale (what a test watches).
+  static std::size_t esperando(std::string_view uuid);
 };
 
 // The one registry of this process (sale ids are unique, so one registry serves every store).

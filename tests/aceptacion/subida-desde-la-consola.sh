@@ -44,7 +44,7 @@ s=$(pos sincronizar_pendientes)
 recibidas=$(consultar ventas)
 for v in "$v1" "$v2"; do
   [ -n "$v" ] || { falla "guardar_venta no dio uuid"; continue; }
-  case "$recibidas" in *"\"$v\":{\"venta_id\":"*'"recibida":1}'*) ;; *) falla "la nube no tiene $v una vez: $recibidas" ;; esac
+  case "$recibidas" in *"\"$v\":{\"venta_id\":"*'"recibida":1,'*) ;; *) falla "la nube no tiene $v una vez: $recibidas" ;; esac
 done
 
 # An electronic invoice, sent at once with undo on refusal, comes back numbered.

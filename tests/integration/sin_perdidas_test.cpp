@@ -1,9 +1,12 @@
-// Nothing stored is lost: a few hundred sales stored while the cloud answers 500, times out, drops
-// connections (before and after keeping the sale) and now and then revokes every token; walks of the
-// queue and single uploads run alongside. Once the cloud recovers, every sale is in the cloud exactly
-// once by uuid_venta, the queue is empty and every sale is 'SINCRONIZADA'.
+// Nothing stored is lost, nothing sent twice without cause: a few hundred sales stored while the cloud
+// answers 500, times out, drops connections (before and after keeping the sale) and now and then revokes
+// every token; walks of the queue and single uploads run alongside. The cloud does not recognise a
+// repeated uuid_venta, so every upload it kept shows. Once it recovers, every sale is in the cloud, the
+// queue is empty and every sale is 'SINCRONIZADA'; a sale was kept more than once only after an upload
+// whose answer the till cannot have heard. Without faults, every sale arrives exactly once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iostream>
 #include <mutex>
@@ -21,7 +24,7 @@ using pruebas::CajaConNube;
 constexpr int kVentas = 300;
 constexpr auto kLimite = 50s;  // the whole test, drain included
 
-class SinPerdidas : public CajaConNube {
+class SinPerdidas : public CajaConNube, public ::testing::WithParamInterface<bool> {
 protected:
   void SetUp() override {
     ASSERT_TRUE(nube.iniciar());
@@ -60,7 +63,8 @@ protected:
   std::atomic<int> reingresos_{0}, sin_red_{0}, errores_{0}, cierres_{0};
 };
 
-TEST_F(SinPerdidas, CadaVentaLlegaUnaSolaVezAunqueLaNubeFalle) {
+TEST_P(SinPerdidas, CadaVentaLlegaYSoloSeRepiteTrasUnaRespuestaPerdida) {
+  const bool con_fallas = GetParam();
   const auto inicio = std::chrono::steady_clock::now();
   const auto vencido = [&] { return std::chrono::steady_clock::now() - inicio > kLimite; };
   std::atomic<bool> vendiendo{true};
@@ -71,7 +75,7 @@ TEST_F(SinPerdidas, CadaVentaLlegaUnaSolaVezAunqueLaNubeFalle) {
   std::thread caos([&] {
     std::mt19937 azar(7);
     int turno = 0;
-    while (vendiendo) {
+    while (vendiendo && con_fallas) {
       nube::Falla f;
       f.probabilidad = 0.5;
       switch (azar() % 5) {
@@ -158,7 +162,7 @@ TEST_F(SinPerdidas, CadaVentaLlegaUnaSolaVezAunqueLaNubeFalle) {
     }
   }
   ASSERT_EQ(locales.size(), static_cast<std::size_t>(kVentas));
-  int repetidas = 0, envios = 0;
+  int repetidas = 0, envios = 0, perdidas = 0;
   nube.con_estado([&](nube::EstadoNube& e) {
     EXPECT_EQ(e.ventas.size(), locales.size());  // nothing the till does not have
     for (const auto& [uuid, id] : locales) {
@@ -167,21 +171,34 @@ TEST_F(SinPerdidas, CadaVentaLlegaUnaSolaVezAunqueLaNubeFalle) {
         ADD_FAILURE() << "la nube no tiene " << uuid;
         continue;
       }
-      EXPECT_EQ(it->second.respuesta["venta_id"], id) << uuid;  // one sale, one cloud id
-      envios += it->second.recibida;
-      repetidas += it->second.recibida - 1;
+      const auto& v = it->second;
+      // The till keeps the cloud id of the upload it heard accepted.
+      EXPECT_NE(std::find(v.ids.begin(), v.ids.end(), id), v.ids.end()) << uuid;
+      // Every upload kept beyond the first follows one whose answer the till may not have heard.
+      EXPECT_LE(v.recibida, 1 + v.perdidas) << uuid;
+      if (!con_fallas) {
+        EXPECT_EQ(v.recibida, 1) << uuid;
+      }
+      envios += v.recibida;
+      repetidas += v.recibida - 1;
+      perdidas += v.perdidas;
     }
     return 0;
   });
   const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
-  std::cout << "sin pérdidas: " << kVentas << " ventas, " << envios << " recibidas por la nube, " << repetidas
-            << " repetidas y deduplicadas; la caja vio " << errores_ << " errores, " << sin_red_ << " sin red, "
-            << cierres_ << " cierres de sesión (" << reingresos_ << " reingresos); " << segundos << " s\n";
+  std::cout << "sin pérdidas (" << (con_fallas ? "con fallas" : "sin fallas") << "): " << kVentas << " ventas, "
+            << envios << " guardadas por la nube, " << repetidas << " repetidas, " << perdidas
+            << " respuestas que la caja pudo no oír; la caja vio " << errores_ << " errores, " << sin_red_
+            << " sin red, " << cierres_ << " cierres de sesión (" << reingresos_ << " reingresos); " << segundos << " s\n";
   RecordProperty("repetidas", repetidas);
+  RecordProperty("perdidas", perdidas);
   RecordProperty("errores", errores_.load());
   RecordProperty("sin_red", sin_red_.load());
   RecordProperty("cierres", cierres_.load());
 }
+
+INSTANTIATE_TEST_SUITE_P(Nube, SinPerdidas, ::testing::Values(false, true),
+                         [](const auto& p) { return std::string(p.param ? "ConFallas" : "SinFallas"); });
 
 }  // namespace
 }  // namespace tindali

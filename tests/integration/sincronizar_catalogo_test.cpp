@@ -297,8 +297,9 @@ TEST_F(SincronizarCatalogo, SucursalFallidaConservaDetalleYLogoYSinLogoLoQuita) 
   EXPECT_EQ(leer("sucursal_detalle"), R"({"nombre":"Antes"})");
   EXPECT_EQ(leer("logo_escpos"), "1d763000");
 
-  // A success that is not a record says nothing about the branch either.
-  responder("sucursals/get-sucursal-by-id/1", 200, "<html>portal</html>", 1);
+  // A success that is not a record says nothing about the branch either (a page that is not JSON at all
+  // stops the whole download: FallasQueDetienen).
+  responder("sucursals/get-sucursal-by-id/1", 200, R"(["no", "es", "un", "registro"])", 1);
   ASSERT_TRUE(sincronizar());
   EXPECT_EQ(leer("sucursal_detalle"), R"({"nombre":"Antes"})");
 

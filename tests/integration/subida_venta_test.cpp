@@ -1,9 +1,13 @@
 // Sale upload and the pending queue against the simulated cloud.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "integration/caja_con_nube.hpp"
+#include "sesion/intentos_subida.hpp"
 
 namespace tindali {
 namespace {
@@ -14,6 +18,10 @@ class SubidaVenta : public CajaConNube {
 protected:
   void SetUp() override {
     CajaConNube::SetUp();
+    preparar();
+  }
+
+  void preparar() {
     entrar();  // cajero: user 7, company 1, branch 1
     // Bread 1000 (cloud product 501); beer 5000 with corkage 5000 (502); soda 1000 sold in packs of 6 by
     // list 7 at 916.67 a unit, without a cloud product id. Wallets: a 'MAYOR' first, the cash box later.
@@ -52,7 +60,10 @@ protected:
     EXPECT_TRUE(ultimo.is_object()) << "la nube no recibió " << uuid;
     return ultimo;
   }
+  // Uploads the sale as stored now and answers the body the cloud got. An accepted sale is never sent
+  // again, so the sale is first put back as never accepted: each variation of its rows goes up anew.
   Json subir_y_leer(const std::string& uuid) {
+    sql("UPDATE venta SET sync_estado = 'PENDIENTE' WHERE uuid = '" + uuid + "'");
     auto r = sincronizar(uuid);
     EXPECT_TRUE(r) << r.error();
     return enviado(uuid);
@@ -66,6 +77,18 @@ protected:
     auto f = s->paso();
     if (!f || !*f) return "(nada)";
     return s->nulo(0) ? "NULL" : std::string(s->texto(0));
+  }
+  // Every upload is held by the cloud until the test lets it go: an upload certainly in flight.
+  void retener() {
+    nube::Falla f;
+    f.retener = true;
+    nube.fallar("ventas/create-v2", f);
+  }
+  std::future<Respuesta> en_segundo_plano(const char* comando, Json args = Json::object()) {
+    auto promesa = std::make_shared<std::promise<Respuesta>>();
+    auto futuro = promesa->get_future();
+    despachador->despachar(comando, args, [promesa](Respuesta r) { promesa->set_value(std::move(r)); });
+    return futuro;
   }
   std::int64_t ventas_recibidas(const std::string& uuid) {
     return nube.con_estado([&](nube::EstadoNube& e) { return e.ventas.contains(uuid) ? e.ventas[uuid].recibida : 0; });
@@ -199,7 +222,7 @@ TEST_F(SubidaVenta, LineaDeListaYLineaConDescorche) {
   EXPECT_EQ(otra[1]["precio_venta"], 4000);
 }
 
-TEST_F(SubidaVenta, FacturaElectronicaVuelveNumeradaYUnaRepeticionTraeLaMismaRespuesta) {
+TEST_F(SubidaVenta, FacturaElectronicaVuelveNumeradaYNoSeEnviaOtraVez) {
   const auto uuid = vender_pan(2, Json{{"tipo_documento", "FACTURA_ELECTRONICA"}});
   auto r = sincronizar(uuid, true);
   ASSERT_TRUE(r) << r.error();
@@ -213,11 +236,15 @@ TEST_F(SubidaVenta, FacturaElectronicaVuelveNumeradaYUnaRepeticionTraeLaMismaRes
                   "FROM venta WHERE uuid = '" + uuid + "'"),
             "FE-1 " + cufe + " 18764000001234 1");
 
-  // Sent again (the till never heard the answer): the cloud keeps one sale and answers as the first time.
-  auto otra = sincronizar(uuid);
+  // Asked again, even with a refusal waiting in the cloud: an accepted sale answers from what it stored
+  // and is never sent twice.
+  responder("ventas/create-v2", 400, R"({"mensaje":"repetida"})");
+  auto otra = sincronizar(uuid, true);
   ASSERT_TRUE(otra);
   EXPECT_EQ(*otra, *r);
-  EXPECT_EQ(ventas_recibidas(uuid), 2);
+  EXPECT_EQ(ventas_recibidas(uuid), 1);
+  EXPECT_EQ(valor("SELECT sync_estado FROM venta WHERE uuid = '" + uuid + "'"), "SINCRONIZADA");
+  nube.quitar_fallas();
 
   const auto pos = vender_pan(1, Json{{"tipo_documento", "POS_ELECTRONICO"}});
   r = sincronizar(pos);
@@ -291,52 +318,12 @@ TEST_F(SubidaVenta, UnaFallaQueNoEsRechazoNuncaDeshace) {
 
 TEST_F(SubidaVenta, RespuestaSinMiembrosConocidosTambienSincroniza) {
   const auto uuid = vender_pan(1);
-  responder("ventas/create-v2", 200, "<html>ok</html>", 1);
+  responder("ventas/create-v2", 200, R"({"message":"ok"})", 1);
   auto r = sincronizar(uuid);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, Json::parse(R"({"estado":"sincronizada","id_nube":null,"numero":null,"cufe":null,"qr_url":null,
                                  "resolucion":null})"));
   EXPECT_EQ(valor("SELECT sync_estado || ' ' || COALESCE(id_nube, 'nulo') FROM venta"), "SINCRONIZADA nulo");
-}
-
-// An error arriving after another upload of the same sale was accepted must not undo that acceptance.
-TEST_F(SubidaVenta, UnErrorTardioNoDesmarcaUnaVentaAceptada) {
-  const auto uuid = vender_pan(1);
-  ASSERT_TRUE(sincronizar(uuid));
-  responder("ventas/create-v2", 500, R"({"mensaje":"ocupado"})", 2);
-  auto r = sincronizar(uuid, false);
-  ASSERT_TRUE(r);
-  EXPECT_EQ((*r)["estado"], "error");
-  r = sincronizar(uuid, true);  // nothing to undo either: the sale is in the cloud
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ((*r)["estado"], "error");
-  EXPECT_EQ(valor("SELECT sync_estado FROM venta WHERE uuid = '" + uuid + "'"), "SINCRONIZADA");
-  EXPECT_EQ(valor("SELECT COUNT(*) FROM cola_sync"), "0");
-}
-
-// A refusal while another upload of the same sale still waits for the cloud keeps the sale: that upload
-// is then accepted, and the cloud and the till agree.
-TEST_F(SubidaVenta, UnRechazoNoDeshaceMientrasOtraSubidaEspera) {
-  const auto uuid = vender_pan(1);
-  nube::Falla lenta;
-  lenta.demora = std::chrono::milliseconds(800);
-  lenta.veces = 1;
-  nube.fallar("ventas/create-v2", lenta);
-  std::promise<Respuesta> primera;
-  auto futuro = primera.get_future();
-  despachador->despachar("sincronizar_venta", Json{{"uuid", uuid}}, [&](Respuesta r) { primera.set_value(std::move(r)); });
-  while (nube.registro().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-
-  responder("ventas/create-v2", 400, R"({"mensaje":"rechazada"})", 1);
-  auto r = sincronizar(uuid, true);
-  ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(*r, Json::parse(R"({"estado":"error","error":"rechazada"})"));
-  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  auto a = futuro.get();
-  ASSERT_TRUE(a) << a.error();
-  EXPECT_EQ((*a)["estado"], "sincronizada");
-  EXPECT_EQ(valor("SELECT sync_estado FROM venta WHERE uuid = '" + uuid + "'"), "SINCRONIZADA");
-  EXPECT_EQ(valor("SELECT COUNT(*) FROM cola_sync"), "0");
 }
 
 TEST_F(SubidaVenta, TreintaEnColaSinRed) {
@@ -370,19 +357,16 @@ TEST_F(SubidaVenta, LaColaSubeEnOrdenDeVeinticincoEnVeinticincoYSigueTrasUnRecha
 TEST_F(SubidaVenta, UnaSolaVueltaDeLaColaALaVez) {
   vender_pan(1);
   vender_pan(2);
-  nube::Falla lenta;
-  lenta.demora = std::chrono::milliseconds(600);
-  lenta.veces = 1;
-  nube.fallar("ventas/create-v2", lenta);
-  std::promise<Respuesta> primera;
-  auto futuro = primera.get_future();
-  despachador->despachar("sincronizar_pendientes", Json::object(), [&](Respuesta r) { primera.set_value(std::move(r)); });
-  while (nube.registro().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  retener();
+  auto futuro = en_segundo_plano("sincronizar_pendientes");
+  ASSERT_TRUE(nube.esperar_peticiones("ventas/create-v2", 1));
   auto r = correr("sincronizar_pendientes");
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, Json::parse(R"({"ocupado":true})"));
   EXPECT_EQ(nube.registro().size(), 1u);  // the second walk sent nothing
-  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  nube.quitar_fallas();
+  nube.soltar_retenidas();
+  ASSERT_EQ(futuro.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   EXPECT_EQ((*futuro.get())["subidas"], 2);
   r = correr("sincronizar_pendientes");  // the flag is clear again
   ASSERT_TRUE(r);
@@ -399,6 +383,216 @@ TEST_F(SubidaVenta, UnCierreDeSesionDetieneLaVuelta) {
   EXPECT_EQ(nube.registro().size(), 1u);
   EXPECT_EQ(valor("SELECT COUNT(*) FROM cola_sync WHERE intentos = 0"), "2");
 }
+
+
+// ---- One upload of a sale at a time -------------------------------------------------------------------
+
+// A slow electronic invoice is in flight when a walk starts: the walk leaves it alone.
+TEST_F(SubidaVenta, UnaVueltaNoEnviaLaFacturaQueSeEstaTransmitiendo) {
+  const auto uuid = vender_pan(1, Json{{"tipo_documento", "FACTURA_ELECTRONICA"}});
+  retener();
+  auto transmision = en_segundo_plano("sincronizar_venta", Json{{"uuid", uuid}, {"revertirSiError", true}});
+  ASSERT_TRUE(nube.esperar_peticiones("ventas/create-v2", 1));
+  auto vuelta = correr("sincronizar_pendientes");
+  ASSERT_TRUE(vuelta) << vuelta.error();
+  EXPECT_EQ(*vuelta, Json::parse(R"({"subidas":0,"pendientes":1,"sin_red":false,"ultimo_error":null})"));
+  nube.soltar_retenidas();
+  ASSERT_EQ(transmision.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto r = transmision.get();
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["numero"], "FE-1");
+  EXPECT_EQ(ventas_recibidas(uuid), 1);
+}
+
+// A walk listed A and B; B is sent on its own while the walk is busy with A. B reaches the cloud once,
+// and the walk counts only what it sent.
+TEST_F(SubidaVenta, UnaVueltaNoRepiteLaVentaQueSeSubioSola) {
+  const auto a = vender_pan(1);
+  const auto b = vender_pan(2);
+  retener();
+  auto vuelta = en_segundo_plano("sincronizar_pendientes");
+  ASSERT_TRUE(nube.esperar_peticiones("ventas/create-v2", 1));
+  auto sola = en_segundo_plano("sincronizar_venta", Json{{"uuid", b}});
+  ASSERT_TRUE(nube.esperar_peticiones("ventas/create-v2", 2));
+  nube.quitar_fallas();
+  nube.soltar_retenidas();
+  ASSERT_EQ(vuelta.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  ASSERT_EQ(sola.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  auto v = vuelta.get();
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ((*v)["subidas"], 1);
+  EXPECT_EQ((*sola.get())["estado"], "sincronizada");
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM cola_sync"), "0");
+  EXPECT_EQ(ventas_recibidas(a), 1);
+  EXPECT_EQ(ventas_recibidas(b), 1);
+  EXPECT_EQ(nube.registro().size(), 2u);
+}
+
+// Asked for a sale a walk is sending, sincronizar_venta waits for that attempt and answers it; a
+// definite refusal of that attempt still undoes the sale when undoing was asked for.
+TEST_F(SubidaVenta, SincronizarVentaEsperaElIntentoEnCurso) {
+  for (bool rechazo : {false, true}) {
+    SCOPED_TRACE(rechazo ? "rechazada" : "aceptada");
+    const auto uuid = vender_pan(1, Json{{"tipo_documento", "POS_ELECTRONICO"}});
+    nube.limpiar_registro();
+    nube::Falla f;
+    f.retener = true;
+    if (rechazo) {
+      f.estado = 400;
+      f.cuerpo = R"({"mensaje":"Resolución vencida"})";
+    }
+    nube.fallar("ventas/create-v2", f);
+    auto vuelta = en_segundo_plano("sincronizar_pendientes");
+    ASSERT_TRUE(nube.esperar_peticiones("ventas/create-v2", 1));
+    auto espera = en_segundo_plano("sincronizar_venta", Json{{"uuid", uuid}, {"revertirSiError", true}});
+    for (int i = 0; i < 6000 && IntentosSubida::esperando(uuid) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(IntentosSubida::esperando(uuid), 1u);
+    nube.soltar_retenidas();
+    ASSERT_EQ(espera.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(vuelta.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    nube.quitar_fallas();
+    auto r = espera.get();
+    if (rechazo) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), "Resolución vencida");
+      EXPECT_EQ(valor("SELECT COUNT(*) FROM venta WHERE uuid = '" + uuid + "'"), "0");
+    } else {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ((*r)["estado"], "sincronizada");
+      EXPECT_EQ(ventas_recibidas(uuid), 1);
+    }
+    EXPECT_EQ(nube.registro().size(), 1u);
+  }
+}
+
+// ---- Every kind of answer --------------------------------------------------------------------------
+
+struct CasoRespuesta {
+  const char* nombre;
+  std::function<nube::Falla()> falla;  // how the cloud answers each upload
+  const char* estado;                  // the outcome without undo
+  const char* error;                   // its message (nullptr when accepted)
+  bool definitivo;                     // a refusal that may undo the sale
+  bool detiene;                        // a walk stops after it
+};
+
+void PrintTo(const CasoRespuesta& c, std::ostream* os) { *os << c.nombre; }
+
+nube::Falla responde(int estado, std::string cuerpo) {
+  nube::Falla f;
+  f.estado = estado;
+  f.cuerpo = std::move(cuerpo);
+  return f;
+}
+
+const CasoRespuesta kRespuestas[] = {
+    {"Json201", [] { return nube::Falla{}; }, "sincronizada", nullptr, false, false},
+    {"Vacia204", [] { return responde(204, ""); }, "sincronizada", nullptr, false, false},
+    {"PortalWifi200", [] { return responde(200, "<html><body>Acepta las condiciones</body></html>"); }, "sin_red",
+     "La respuesta de Tindali no se pudo leer", false, true},
+    {"Redireccion302", [] { return responde(302, ""); }, "error", "Error en Tindali", false, false},
+    {"Rechazo400", [] { return responde(400, R"({"mensaje":"NIT inválido"})"); }, "error", "NIT inválido", true, false},
+    {"NoExiste404", [] { return responde(404, R"({"message":"Sin ruta"})"); }, "error", "Sin ruta", true, false},
+    {"Tiempo408", [] { return responde(408, R"({"mensaje":"Lento"})"); }, "error", "Lento", false, false},
+    {"Demasiadas429", [] { return responde(429, R"({"mensaje":"Espera"})"); }, "error", "Espera", false, true},
+    {"Interno500", [] { return responde(500, R"({"mensaje":"Falló"})"); }, "error", "Falló", false, false},
+    {"Pasarela502", [] { return responde(502, "<html>Bad gateway</html>"); }, "error", "Error en Tindali", false, true},
+    {"NoDisponible503", [] { return responde(503, ""); }, "error", "Error en Tindali", false, true},
+    {"PasarelaTarda504", [] { return responde(504, ""); }, "error", "Error en Tindali", false, true},
+    {"TiempoAgotado",
+     [] {
+       nube::Falla f;
+       f.demora = std::chrono::seconds(30);  // cut short when the cloud stops
+       f.despues = true;
+       return f;
+     },
+     "sin_red", "La conexión tardó demasiado", false, true},
+    {"Cortada",
+     [] {
+       nube::Falla f;
+       f.cortar = true;
+       f.despues = true;
+       return f;
+     },
+     "sin_red", "Sin conexión con Tindali", false, true},
+};
+
+class RespuestasDeLaNube : public SubidaVenta, public ::testing::WithParamInterface<CasoRespuesta> {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(nube.iniciar());
+    // Long enough for any answer on a loaded machine; the time-out case waits it out.
+    abrir([](Ajustes& a) { a.tiempo_post = std::chrono::seconds(3); });
+    SubidaVenta::preparar();
+  }
+};
+
+// An electronic document: accepted, kept for an unknown outcome (never undone), or refused (undone
+// only when asked and only when no earlier attempt's outcome is unknown).
+TEST_P(RespuestasDeLaNube, DocumentoElectronico) {
+  const auto& c = GetParam();
+  nube.fallar("ventas/create-v2", c.falla());
+  const auto guardado = valor("SELECT existencia FROM producto WHERE id = 1");
+  const auto uuid = vender_pan(2, Json{{"tipo_documento", "FACTURA_ELECTRONICA"}});
+  auto r = sincronizar(uuid, true);
+  const bool aceptada = c.error == nullptr;
+  if (c.definitivo) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), c.error);
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM venta WHERE uuid = '" + uuid + "'"), "0");
+    EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), guardado);
+  } else {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ((*r)["estado"], c.estado);
+    if (!aceptada) {
+      EXPECT_EQ((*r)["error"], c.error);
+    }
+    EXPECT_EQ(valor("SELECT sync_estado FROM venta WHERE uuid = '" + uuid + "'"), aceptada ? "SINCRONIZADA" : "PENDIENTE");
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM cola_sync WHERE uuid = '" + uuid + "'"), aceptada ? "0" : "1");
+  }
+
+  // Without undo a refusal marks the sale refused; the next refusal may still undo it. After an unknown
+  // outcome nothing ever undoes it: the first attempt may have issued the document.
+  const auto otra = vender_pan(1, Json{{"tipo_documento", "FACTURA_ELECTRONICA"}});
+  r = sincronizar(otra, false);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["estado"], c.estado);
+  if (aceptada) return;
+  EXPECT_EQ(valor("SELECT sync_estado FROM venta WHERE uuid = '" + otra + "'"), c.definitivo ? "ERROR" : "PENDIENTE");
+  nube.fallar("ventas/create-v2", responde(400, R"({"mensaje":"Ahora sí rechazada"})"));
+  r = sincronizar(otra, true);
+  if (c.definitivo) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Ahora sí rechazada");
+  } else {
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(*r, Json::parse(R"({"estado":"error","error":"Ahora sí rechazada"})"));
+    EXPECT_EQ(valor("SELECT sync_estado || ' ' || intentos FROM venta JOIN cola_sync USING (uuid) WHERE uuid = '" + otra + "'"),
+              "PENDIENTE 2");
+  }
+}
+
+// A walk goes on after any answer but no answer, a gateway's or an overloaded cloud's.
+TEST_P(RespuestasDeLaNube, VueltaDeLaCola) {
+  const auto& c = GetParam();
+  vender_pan(1);
+  vender_pan(1);
+  nube.fallar("ventas/create-v2", c.falla());
+  auto r = correr("sincronizar_pendientes");
+  ASSERT_TRUE(r) << r.error();
+  std::size_t enviadas = 0;
+  for (const auto& p : nube.registro()) enviadas += p.ruta == "ventas/create-v2";
+  EXPECT_EQ(enviadas, c.detiene ? 1u : 2u);
+  const bool aceptada = c.error == nullptr;
+  EXPECT_EQ((*r)["subidas"], aceptada ? 2 : 0);
+  EXPECT_EQ((*r)["pendientes"], aceptada ? 0 : 2);
+  EXPECT_EQ((*r)["sin_red"], std::string(c.estado) == "sin_red");
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM venta"), "2");  // a walk never undoes
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, RespuestasDeLaNube, ::testing::ValuesIn(kRespuestas),
+                         [](const auto& caso) { return std::string(caso.param.nombre); });
 
 }  // namespace
 }  // namespace tindali

@@ -265,16 +265,62 @@ TEST_F(Terceros, ConsignacionRevisadaAntesDeEnviar) {
   EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "10.0");
 }
 
-// The sign-in ended at the advance: the cloud keeps the consignment, the till records nothing.
-TEST_F(Terceros, SesionCerradaEnElAnticipo) {
+// The sign-in ended at the advance: the cloud holds the consignment, so the till records it too and
+// says plainly that the advance was not taken; the sign-in is gone afterwards.
+TEST_F(Terceros, SesionCerradaEnElAnticipoRegistraLaEntregaSinAnticipo) {
   responder("facturacion/consignaciones/1/anticipos", 401, "", 1);
   auto r = entregar(Json{{"anticipo", 5000}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "SESION_CERRADA");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["anticipo_ok"], false);
+  EXPECT_EQ((*r)["anticipo_error"], "Tindali cerró la sesión y el anticipo no se registró");
   EXPECT_FALSE(leer("sesion"));
+  EXPECT_EQ(valor("SELECT num_documento_nube || ' ' || total FROM venta"), "CSG-00001 7500");
+  EXPECT_EQ(valor("SELECT COUNT(*) FROM venta_pago"), "0");
+  EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "7.0");
+  EXPECT_EQ(nube.con_estado([](nube::EstadoNube& e) { return e.consignaciones.size(); }), 1u);
+}
+
+// A delivery whose answer never came (kept by the cloud, answer lost; or a page that is not the cloud's)
+// records nothing; the retry under the same id gets the cloud's one consignment and records it once,
+// and a retry after that sends nothing.
+TEST_F(Terceros, UnaEntregaSinRespuestaSeReintentaConElMismoId) {
+  const std::string id = "01940000-0000-7000-8000-000000000abc";
+  nube::Falla perdida;
+  perdida.despues = true;
+  perdida.cortar = true;
+  perdida.veces = 1;
+  nube.fallar("facturacion/consignaciones", perdida);
+  auto r = entregar(Json{{"uuid", id}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La entrega en consignación requiere conexión a internet.");
+  responder("facturacion/consignaciones", 200, "<html>Portal</html>", 1);
+  r = entregar(Json{{"uuid", id}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La entrega en consignación requiere conexión a internet.");
   EXPECT_EQ(valor("SELECT COUNT(*) FROM venta"), "0");
   EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "10.0");
-  EXPECT_EQ(nube.con_estado([](nube::EstadoNube& e) { return e.consignaciones.size(); }), 1u);
+
+  r = entregar(Json{{"uuid", id}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["uuid"], id);
+  EXPECT_EQ((*r)["numero"], "CSG-00001");
+  EXPECT_EQ(valor("SELECT COUNT(*) || ' ' || MIN(uuid) FROM venta"), "1 " + id);
+  EXPECT_EQ(valor("SELECT existencia FROM producto WHERE id = 1"), "7.0");
+  nube.con_estado([&](nube::EstadoNube& e) {
+    EXPECT_EQ(e.consignaciones.size(), 1u);
+    EXPECT_EQ(e.consignaciones.at(0).recibida, 2);  // the lost one and the retry (the portal kept nothing)
+    return 0;
+  });
+
+  nube.limpiar_registro();
+  auto otra = entregar(Json{{"uuid", id}});
+  ASSERT_TRUE(otra) << otra.error();
+  EXPECT_EQ(*otra, *r);
+  EXPECT_TRUE(nube.registro().empty());
+
+  r = entregar(Json{{"uuid", "no-es-un-id"}});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La entrega no tiene un identificador válido");
 }
 
 }  // namespace

@@ -48,11 +48,15 @@ struct Turno {
   std::string notas_cierre;
 };
 
-// A sale as the cloud first received it, with the answer every repetition of its `uuid_venta` gets.
+// A sale as the cloud first received it, and what became of every upload that carried its `uuid_venta`.
 struct VentaNube {
   nlohmann::ordered_json cuerpo;
-  nlohmann::ordered_json respuesta;
-  int recibida = 1;  // how many uploads carried this uuid_venta
+  nlohmann::ordered_json respuesta;  // the first answer (the one a recognised repetition gets again)
+  int recibida = 1;                  // how many uploads carried this uuid_venta and were accepted
+  std::vector<std::int64_t> ids;     // the cloud id each accepted upload got (one, unless repetitions
+                                     // are not recognised)
+  int perdidas = 0;                  // accepted uploads under a fault (answer delayed, replaced or cut):
+                                     // the till may not have heard of them
 };
 
 // A consignment and the advances paid on it (each kept once by its `uuid`).
@@ -61,6 +65,7 @@ struct ConsignacionNube {
   std::string numero;
   nlohmann::ordered_json cuerpo;
   std::vector<nlohmann::ordered_json> anticipos;
+  int recibida = 1;  // how many requests carried its uuid
 };
 
 // Everything the simulated cloud knows. Deterministic: the same seed every start.
@@ -76,7 +81,10 @@ struct EstadoNube {
   std::int64_t siguiente_turno = 101;
   int emitidos = 0;
 
-  std::map<std::string, VentaNube> ventas;  // uuid_venta -> the first upload
+  std::map<std::string, VentaNube> ventas;  // uuid_venta -> its uploads
+  // A repeated uuid_venta gets the first answer again (the demo); off, every upload is a new sale, as
+  // a cloud that does not recognise repetitions would make it (tests count what the till sent).
+  bool reconocer_repetidas = false;
   std::int64_t siguiente_venta = 5001;
   std::int64_t siguiente_factura = 1;       // electronic invoices, prefix FE
   std::int64_t siguiente_pos_electronico = 1;  // electronic POS documents, prefix POSE

@@ -1,5 +1,8 @@
 // nube-demo: the simulated cloud on loopback.
 //   nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA] [--productos N --clientes M]
+//             [--reconocer-repetidas]
+// Without --reconocer-repetidas every upload of a sale is a new sale, so a repetition shows up (tests);
+// with it a repeated uuid_venta gets its first answer again (the demo).
 // When ready it prints "api=<base>/v1/api" and "web=<base>/" and serves until interrupted.
 #include <csignal>
 #include <cstdint>
@@ -35,6 +38,8 @@ int main(int argc, char** argv) {
         break;
       }
       con_puerto = op.puerto >= 0 && op.puerto <= 65535;
+    } else if (a == "--reconocer-repetidas") {
+      op.reconocer_repetidas = true;
     } else if (a == "--actualizacion" && i + 1 < argc) {
       actualizacion = argv[++i];
     } else if (a == "--productos" && i + 1 < argc) {
@@ -56,7 +61,8 @@ int main(int argc, char** argv) {
     }
   }
   if (!con_puerto) {
-    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA] [--productos N --clientes M]\n";
+    std::cerr << "uso: nube-demo --puerto N [--https CERT KEY] [--actualizacion CARPETA] [--productos N --clientes M] "
+                 "[--reconocer-repetidas]\n";
     return 2;
   }
 

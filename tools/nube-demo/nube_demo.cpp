@@ -15,19 +15,27 @@ void responder_json(httplib::Response& res, int estado, const Json& cuerpo) {
   res.set_content(texto_json(cuerpo), "application/json");
 }
 
+// "Bearer " and the token, exactly: a header without the space is no token at all.
 std::optional<std::string> token_de(const httplib::Request& req) {
   if (!req.has_header("Authorization")) return std::nullopt;
   const std::string h = req.get_header_value("Authorization");
-  if (!h.starts_with("Bearer")) return std::nullopt;
-  std::string t = h.substr(6);
-  while (!t.empty() && t.front() == ' ') t.erase(0, 1);
-  return t;
+  if (!h.starts_with("Bearer ")) return std::nullopt;
+  return h.substr(7);
+}
+
+// The uuid_venta of a sale upload, when the body names one.
+std::optional<std::string> uuid_venta_de(const std::string& ruta, const std::string& cuerpo) {
+  if (ruta != "ventas/create-v2") return std::nullopt;
+  const auto c = Json::parse(cuerpo, nullptr, false);
+  if (!c.is_object() || !c.contains("uuid_venta") || !c["uuid_venta"].is_string()) return std::nullopt;
+  return c["uuid_venta"].get<std::string>();
 }
 
 }  // namespace
 
 NubeDemo::NubeDemo(Opciones opciones)
     : opciones_(std::move(opciones)), estado_(estado_demo()), imagenes_(imagenes_demo()) {
+  estado_.reconocer_repetidas = opciones_.reconocer_repetidas;
   rutas_catalogo(rutas_);
   rutas_sesion(rutas_);
   rutas_turnos(rutas_);
@@ -122,6 +130,29 @@ bool NubeDemo::esperar(std::chrono::milliseconds demora) {
   return !espera_.wait_for(g, demora, [this] { return deteniendo_; });
 }
 
+bool NubeDemo::esperar_liberacion(std::uint64_t llegada) {
+  std::unique_lock g(mutex_espera_);
+  espera_.wait(g, [&] { return deteniendo_ || liberaciones_ != llegada; });
+  return !deteniendo_;
+}
+
+void NubeDemo::soltar_retenidas() {
+  {
+    std::lock_guard g(mutex_espera_);
+    ++liberaciones_;
+  }
+  espera_.notify_all();
+}
+
+bool NubeDemo::esperar_peticiones(const std::string& ruta, std::size_t n, std::chrono::milliseconds limite) {
+  std::unique_lock g(mutex_);
+  return llegadas_.wait_for(g, limite, [&] {
+    std::size_t k = 0;
+    for (const auto& p : registro_) k += p.ruta.substr(0, p.ruta.find('?')) == ruta;
+    return k >= n;
+  });
+}
+
 void NubeDemo::fallar(const std::string& ruta, Falla falla) {
   std::lock_guard g(mutex_);
   fallas_[ruta] = std::move(falla);
@@ -189,12 +220,18 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
   if (auto q = req.target.find('?'); q != std::string::npos) con_consulta += req.target.substr(q);
 
   std::optional<Falla> falla;
+  std::uint64_t llegada = 0;  // releases before this request was logged do not let it go
   {
     std::lock_guard g(mutex_);
+    {
+      std::lock_guard e(mutex_espera_);
+      llegada = liberaciones_;
+    }
     PeticionRecibida p{req.method, con_consulta, std::nullopt, req.get_header_value("User-Agent"),
                        req.get_header_value("Content-Type"), req.body};
     if (req.has_header("Authorization")) p.autorizacion = req.get_header_value("Authorization");
     registro_.push_back(std::move(p));
+    llegadas_.notify_all();
     auto it = fallas_.find(ruta);
     if (it == fallas_.end()) it = fallas_.find("*");
     if (it != fallas_.end() &&
@@ -209,7 +246,7 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
     res.body.clear();  // after the endpoint, the fault's answer replaces its own
     res.headers.erase("Content-Type");
     // A server stopping in the middle of a delay hangs up too, rather than answer an empty 200.
-    if ((f.demora.count() > 0 && !esperar(f.demora)) || f.cortar) {
+    if ((f.retener && !esperar_liberacion(llegada)) || (f.demora.count() > 0 && !esperar(f.demora)) || f.cortar) {
       // Promise a body and hang up before sending it: the client sees the connection drop.
       res.set_content_provider(1024, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) {
         return false;
@@ -225,7 +262,15 @@ void NubeDemo::atender_api(const httplib::Request& req, httplib::Response& res) 
   };
 
   if (falla && !falla->despues && aplicar(*falla)) return;
-  if (atender_ruta(req, ruta, res) && falla && falla->despues) aplicar(*falla);
+  const bool atendida = atender_ruta(req, ruta, res);
+  // A sale the cloud kept under a fault (delayed past the till's patience, or its answer replaced or cut):
+  // the till may not hear of it, and may rightly send it again.
+  if (atendida && falla && res.status >= 200 && res.status <= 299)
+    if (auto uuid = uuid_venta_de(ruta, req.body)) {
+      std::lock_guard g(mutex_);
+      if (auto it = estado_.ventas.find(*uuid); it != estado_.ventas.end()) ++it->second.perdidas;
+    }
+  if (atendida && falla && falla->despues) aplicar(*falla);
 }
 
 bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta, httplib::Response& res) {
@@ -236,7 +281,9 @@ bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta
     SolicitudApi s{req.method, ruta, {}, {}, nullptr, std::nullopt};
     for (std::size_t i = 1; i < m.size(); ++i) s.partes.push_back(m[i]);
     for (const auto& [k, v] : req.params) s.consulta[k] = v;
-    if (!req.body.empty()) s.cuerpo = Json::parse(req.body, nullptr, false);
+    // As a JSON body parser would: a body is read only when it says it is JSON.
+    if (!req.body.empty() && req.get_header_value("Content-Type").starts_with("application/json"))
+      s.cuerpo = Json::parse(req.body, nullptr, false);
     if (s.cuerpo.is_discarded()) s.cuerpo = nullptr;
     if (r.con_token) {
       auto t = token_de(req);
@@ -247,6 +294,11 @@ bool NubeDemo::atender_ruta(const httplib::Request& req, const std::string& ruta
       }
       s.id_usuario = it->second;
     }
+    if (r.validar)
+      if (auto falta = r.validar(s.cuerpo)) {
+        responder_json(res, 400, Json{{"mensaje", *falta}});
+        return true;
+      }
     RespuestaApi a = r.manejar(s, estado_);
     res.status = a.estado;
     if (!a.vacia) res.set_content(texto_json(a.cuerpo), "application/json");
@@ -272,6 +324,7 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
     if (cuerpo.contains("probabilidad") && cuerpo["probabilidad"].is_number())
       f.probabilidad = cuerpo["probabilidad"].get<double>();
     if (cuerpo.contains("despues") && cuerpo["despues"].is_boolean()) f.despues = cuerpo["despues"].get<bool>();
+    if (cuerpo.contains("retener") && cuerpo["retener"].is_boolean()) f.retener = cuerpo["retener"].get<bool>();
     fallar(cuerpo["ruta"].get<std::string>(), std::move(f));
     return responder_json(res, 200, Json{{"ok", true}});
   }
@@ -284,6 +337,10 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
   if (req.method == "POST" && que == "oferta" && cuerpo.is_object() && cuerpo.contains("activa") &&
       cuerpo["activa"].is_boolean()) {
     ofrecer_actualizacion(cuerpo["activa"].get<bool>());
+    return responder_json(res, 200, Json{{"ok", true}});
+  }
+  if (req.method == "POST" && que == "soltar") {
+    soltar_retenidas();
     return responder_json(res, 200, Json{{"ok", true}});
   }
   if (req.method == "POST" && que == "sin-fallas") {
@@ -309,7 +366,8 @@ void NubeDemo::atender_control(const httplib::Request& req, httplib::Response& r
       const Json& r = v.respuesta;
       l[uuid] = {{"venta_id", r.value("venta_id", Json(nullptr))},
                  {"tipo_documento", v.cuerpo.value("tipo_documento", Json(nullptr))},
-                 {"recibida", v.recibida}};
+                 {"recibida", v.recibida},
+                 {"perdidas", v.perdidas}};
     }
     return responder_json(res, 200, l);
   }

@@ -51,6 +51,8 @@ struct Falla {
   double probabilidad = 1;              // the share of requests it strikes (seeded, repeatable draws)
   bool despues = false;                 // the endpoint runs first (the cloud keeps what it received),
                                         // then the fault replaces, delays or cuts its answer
+  bool retener = false;                 // hold the request until soltar_retenidas() (tests that need
+                                        // an upload certainly in flight, without a race against a clock)
 };
 
 // The request handed to an endpoint.
@@ -76,6 +78,8 @@ struct RutaApi {
   std::regex patron;
   bool con_token;
   ManejadorApi manejar;
+  // The body's members and types, checked before the endpoint runs (400 with the message when wrong).
+  std::optional<std::string> (*validar)(const Json&) = nullptr;
 };
 
 // Each family of endpoints adds its routes here.
@@ -89,6 +93,7 @@ void rutas_consignaciones(std::vector<RutaApi>& rutas);
 struct OpcionesNube {
   int puerto = 0;         // 0: a free port
   std::string cert, key;  // both set: HTTPS
+  bool reconocer_repetidas = false;  // a repeated uuid_venta gets its first answer (the demo)
 };
 
 class NubeDemo {
@@ -111,6 +116,10 @@ public:
 
   void fallar(const std::string& ruta, Falla falla);  // ruta without query; "*" for every path
   void quitar_fallas();
+  void soltar_retenidas();  // every request held by a `retener` fault goes on
+  // Waits (bounded) until `n` requests on `ruta` (without query) have arrived; false on time-out.
+  bool esperar_peticiones(const std::string& ruta, std::size_t n,
+                          std::chrono::milliseconds limite = std::chrono::seconds(60));
   void revocar_tokens();  // every token issued so far answers 401 from now on
   void sembrar(std::uint64_t semilla);  // the draws of faults with a probability below 1
   std::vector<PeticionRecibida> registro() const;
@@ -146,6 +155,7 @@ private:
   bool atender_ruta(const httplib::Request& req, const std::string& ruta, httplib::Response& res);
   void atender_control(const httplib::Request& req, httplib::Response& res);
   bool esperar(std::chrono::milliseconds demora);
+  bool esperar_liberacion(std::uint64_t llegada);
 
   Opciones opciones_;
   std::unique_ptr<httplib::Server> servidor_;
@@ -169,6 +179,8 @@ private:
   std::mutex mutex_espera_;
   std::condition_variable espera_;
   bool deteniendo_ = false;
+  std::uint64_t liberaciones_ = 0;
+  std::condition_variable llegadas_;  // a request was logged (under mutex_)
 };
 
 }  // namespace tindali::nube

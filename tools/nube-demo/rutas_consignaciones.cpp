@@ -4,6 +4,7 @@
 #include <string>
 
 #include "nube_demo.hpp"
+#include "validacion.hpp"
 
 namespace tindali::nube {
 namespace {
@@ -14,9 +15,12 @@ Json datos_de(const ConsignacionNube& c) { return {{"id", c.id}, {"numero", c.nu
 
 RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
   const Json& c = s.cuerpo;
-  if (!c.is_object() || !c.value("uuid", Json(nullptr)).is_string()) return rechazo(400, "La consignación no trae uuid");
-  for (const auto& k : e.consignaciones)
-    if (k.cuerpo["uuid"] == c["uuid"]) return {200, Json{{"message", "Consignación registrada"}, {"data", datos_de(k)}}, false};
+  // The consignment's uuid names one delivery: a retry gets it again (counted, never hidden).
+  for (auto& k : e.consignaciones)
+    if (k.cuerpo["uuid"] == c["uuid"]) {
+      ++k.recibida;
+      return {200, Json{{"message", "Consignación registrada"}, {"data", datos_de(k)}}, false};
+    }
   const Json tercero = c.value("id_tercero", Json(nullptr));
   bool existe = false;
   for (const auto& t : e.catalogo.clientes) existe = existe || (t.value("id", Json(nullptr)) == tercero && t.value("num_identificacion", "") != "222222222222");
@@ -48,8 +52,8 @@ RespuestaApi anticipo(const SolicitudApi& s, EstadoNube& e) {
 }  // namespace
 
 void rutas_consignaciones(std::vector<RutaApi>& r) {
-  r.push_back({"POST", std::regex("facturacion/consignaciones"), true, crear});
-  r.push_back({"POST", std::regex("facturacion/consignaciones/([0-9]{1,15})/anticipos"), true, anticipo});
+  r.push_back({"POST", std::regex("facturacion/consignaciones"), true, crear, validar_consignacion});
+  r.push_back({"POST", std::regex("facturacion/consignaciones/([0-9]{1,15})/anticipos"), true, anticipo, validar_anticipo});
 }
 
 }  // namespace tindali::nube

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "nube_demo.hpp"
+#include "validacion.hpp"
 
 namespace tindali::nube {
 namespace {
@@ -70,7 +71,7 @@ RespuestaApi logout(const SolicitudApi& s, EstadoNube& e) {
 }  // namespace
 
 void rutas_sesion(std::vector<RutaApi>& r) {
-  r.push_back({"POST", std::regex("auth/login"), false, login});
+  r.push_back({"POST", std::regex("auth/login"), false, login, validar_ingreso});
   r.push_back({"GET", std::regex("yros/mis-sucursales"), true, mis_sucursales});
   r.push_back({"GET", std::regex("empresa/get-empresa-by-id/(-?[0-9]+)"), true, empresa});
   r.push_back({"GET", std::regex("auth/verify"), true, verificar});

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "nube_demo.hpp"
+#include "validacion.hpp"
 
 namespace tindali::nube {
 namespace {
@@ -34,6 +35,6 @@ RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
 
 }  // namespace
 
-void rutas_terceros(std::vector<RutaApi>& r) { r.push_back({"POST", std::regex("terceros/create-tercero"), true, crear}); }
+void rutas_terceros(std::vector<RutaApi>& r) { r.push_back({"POST", std::regex("terceros/create-tercero"), true, crear, validar_tercero}); }
 
 }  // namespace tindali::nube

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "nube_demo.hpp"
+#include "validacion.hpp"
 
 namespace tindali::nube {
 namespace {
@@ -80,9 +81,9 @@ RespuestaApi cierre(const SolicitudApi& s, EstadoNube& e) {
 
 void rutas_turnos(std::vector<RutaApi>& r) {
   r.push_back({"GET", std::regex("turnomonto/activo"), true, activo});
-  r.push_back({"POST", std::regex("turnomonto/apertura"), true, apertura});
+  r.push_back({"POST", std::regex("turnomonto/apertura"), true, apertura, validar_apertura});
   r.push_back({"GET", std::regex("turnomonto/cierre-preview"), true, cierre_preview});
-  r.push_back({"POST", std::regex("turnomonto/cierre"), true, cierre});
+  r.push_back({"POST", std::regex("turnomonto/cierre"), true, cierre, validar_cierre});
 }
 
 }  // namespace tindali::nube

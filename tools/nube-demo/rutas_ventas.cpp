@@ -6,6 +6,7 @@
 #include <string>
 
 #include "nube_demo.hpp"
+#include "validacion.hpp"
 
 namespace tindali::nube {
 namespace {
@@ -39,19 +40,15 @@ const Numeracion* numeracion_de(const Json& tipo) {
 }
 
 RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
-  const Json& c = s.cuerpo;
-  if (!c.is_object()) return rechazo(400, "La venta no llegó");
-  const auto uuid = c.value("uuid_venta", Json(nullptr));
-  if (!uuid.is_string() || uuid.get<std::string>().empty()) return rechazo(400, "La venta no trae uuid_venta");
-  // A repeated upload (the till did not hear the first answer) gets that same answer.
-  if (auto it = e.ventas.find(uuid.get<std::string>()); it != e.ventas.end()) {
-    ++it->second.recibida;
-    return {200, it->second.respuesta, false};
+  const Json& c = s.cuerpo;  // already checked member by member
+  const auto uuid = c["uuid_venta"];
+  if (c["id_empresa"] != e.empresa.id) return rechazo(403, "La venta es de otra empresa");
+  auto previa = e.ventas.find(uuid.get<std::string>());
+  // A repeated upload (the till did not hear the first answer) gets that same answer, when recognised.
+  if (previa != e.ventas.end() && e.reconocer_repetidas) {
+    ++previa->second.recibida;
+    return {200, previa->second.respuesta, false};
   }
-  if (c.value("id_empresa", Json(nullptr)) != e.empresa.id) return rechazo(403, "La venta es de otra empresa");
-  const auto items = c.value("items", Json(nullptr));
-  if (!items.is_array() || items.empty()) return rechazo(400, "La venta no tiene productos");
-  if (!c.value("total_final", Json(nullptr)).is_number_integer()) return rechazo(400, "La venta no trae total_final");
 
   const std::int64_t id = e.siguiente_venta++;
   Json r = {{"message", "Venta registrada"},
@@ -74,12 +71,19 @@ RespuestaApi crear(const SolicitudApi& s, EstadoNube& e) {
   if (c.value("forma_pago", Json(nullptr)) != "CREDITO")
     if (auto t = e.turnos_abiertos.find(*s.id_usuario); t != e.turnos_abiertos.end())
       t->second.efectivo_ventas += c["total_final"].get<std::int64_t>();
-  e.ventas.emplace(uuid.get<std::string>(), VentaNube{c, r, 1});
+  if (previa != e.ventas.end()) {
+    ++previa->second.recibida;
+    previa->second.ids.push_back(id);
+  } else {
+    e.ventas.emplace(uuid.get<std::string>(), VentaNube{c, r, 1, {id}, 0});
+  }
   return {201, std::move(r), false};
 }
 
 }  // namespace
 
-void rutas_ventas(std::vector<RutaApi>& r) { r.push_back({"POST", std::regex("ventas/create-v2"), true, crear}); }
+void rutas_ventas(std::vector<RutaApi>& r) {
+  r.push_back({"POST", std::regex("ventas/create-v2"), true, crear, validar_venta});
+}
 
 }  // namespace tindali::nube
