@@ -89,7 +89,7 @@ TEST(NubeWeb, OfertaDeActualizacionFirmadaYConmutable) {
                             .c_str()),
             0);
   auto servido = descargar(entrada["url"].get<std::string>(),
-                           {.agente = "prueba", .permitir_local = true, .tiempo_total = std::chrono::seconds(10), .maximo = 1 << 20});
+                           {.agente = "prueba", .permitir_local = true, .ca_extra = {}, .tiempo_total = std::chrono::seconds(10), .maximo = 1 << 20});
   ASSERT_TRUE(servido) << servido.error();
   std::ifstream deb(carpeta / "tindali-pos.deb", std::ios::binary);
   EXPECT_EQ(*servido, std::string(std::istreambuf_iterator<char>(deb), {}));
