@@ -10,7 +10,9 @@
 #include "actualizacion/firma_minisign.hpp"
 #include "lib/json_seguro.hpp"
 #include "lib/version_semantica.hpp"
-#include "plataforma/lanzador.hpp"
+#include "actualizacion/ayudante_root.hpp"
+#include "plataforma/entorno_grafico.hpp"
+#include "plataforma/proceso_con_tubo.hpp"
 
 namespace tindali {
 namespace {
@@ -30,18 +32,58 @@ std::string texto_o_vacio(const Json& o, const char* clave) {
   return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A private folder for the downloaded installer: nobody else can swap the file before it starts.
-std::expected<std::filesystem::path, std::string> guardar_instalador(const std::string& bytes) {
+// A Debian package is an ar archive whose first member is "debian-binary".
+bool es_paquete_debian(std::string_view bytes) { return bytes.starts_with("!<arch>\ndebian-binary"); }
+
+// A private folder for the package and its signature: the helper reads them with our rights.
+std::expected<std::filesystem::path, std::string> guardar_paquete(const std::string& bytes, const std::string& firma) {
   std::string plantilla = (std::filesystem::temp_directory_path() / "tindali-actualizacion-XXXXXX").string();
-  if (!::mkdtemp(plantilla.data())) return std::unexpected(std::string("No se pudo preparar la carpeta del instalador"));
-  const auto ruta = std::filesystem::path(plantilla) / "instalador";
-  {
-    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!f) return std::unexpected(std::string("No se pudo guardar el instalador"));
+  if (!::mkdtemp(plantilla.data())) return std::unexpected(std::string("No se pudo preparar la carpeta de la actualización"));
+  const std::filesystem::path dir(plantilla);
+  for (const auto& [nombre, datos] : {std::pair{"paquete.deb", &bytes}, std::pair{"paquete.deb.minisig", &firma}}) {
+    std::ofstream f(dir / nombre, std::ios::binary | std::ios::trunc);
+    f.write(datos->data(), static_cast<std::streamsize>(datos->size()));
+    if (!f) return std::unexpected(std::string("No se pudo guardar la actualización"));
   }
-  if (::chmod(ruta.c_str(), 0700) != 0) return std::unexpected(std::string("No se pudo guardar el instalador"));
-  return ruta;
+  return dir;
+}
+
+constexpr std::string_view kCancelada =
+    "Se canceló la contraseña del administrador: la actualización no se instaló y Tindali POS sigue abierto.";
+constexpr std::string_view kSinAgente =
+    "No hay quién pida la contraseña del administrador (falta un agente de polkit en este escritorio): la "
+    "actualización no se instaló y Tindali POS sigue abierto.";
+constexpr std::string_view kSinPermiso =
+    "No se obtuvo el permiso del administrador: la actualización no se instaló y Tindali POS sigue abierto.";
+
+// pkexec asks for the administrator's password in a dialog and starts the fixed helper as root; the
+// helper says when it has checked the package again and is about to install. Only then do we end.
+std::expected<void, std::string> instalar_con_pkexec(const Ajustes& a, const std::filesystem::path& dir,
+                                                     const std::function<void()>& terminar) {
+  std::vector<std::string> args = {a.ayudante_actualizacion.string(), "--paquete", (dir / "paquete.deb").string(),
+                                   "--firma", (dir / "paquete.deb.minisig").string(), "--esperar",
+                                   std::to_string(::getpid())};
+  for (const auto& [k, v] : entorno_grafico()) args.insert(args.end(), {"--entorno", k + "=" + v});
+  auto p = ProcesoConTubo::lanzar(a.pkexec, args);
+  if (!p) return std::unexpected(p.error());
+  std::string error, sin_agente;
+  while (auto l = p->linea()) {
+    if (*l == kLineaInstalando) {
+      p->soltar();
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);  // the helper works on its own copy now
+      terminar();
+      return {};
+    }
+    if (l->starts_with(kPrefijoError)) error = l->substr(kPrefijoError.size());
+    else if (l->find("No authentication agent found") != std::string::npos) sin_agente = *l;
+  }
+  const int estado = p->esperar();
+  if (!error.empty()) return std::unexpected(error);
+  if (estado == 126) return std::unexpected(std::string(kCancelada));
+  if (!sin_agente.empty()) return std::unexpected(std::string(kSinAgente));
+  if (estado == 127) return std::unexpected(std::string(kSinPermiso));
+  return std::unexpected("El ayudante de actualización terminó sin instalar (código " + std::to_string(estado) + ")");
 }
 
 }  // namespace
@@ -88,15 +130,18 @@ std::expected<void, std::string> instalar_oferta(const Ajustes& ajustes, const s
   if (auto v = verificar_minisign(datos, o.firma, ajustes.clave_publica_actualizacion); !v)
     return std::unexpected(v.error());
 
-  auto ruta = guardar_instalador(*bytes);
-  if (!ruta) return std::unexpected(ruta.error());
-  if (auto l = lanzar_desacoplado(*ruta, {"--passive"}); !l) {
-    std::error_code ec;
-    std::filesystem::remove_all(ruta->parent_path(), ec);
-    return std::unexpected(l.error());
-  }
-  terminar();
-  return {};
+  if (!es_paquete_debian(*bytes)) return std::unexpected(std::string("La actualización no es un paquete de Debian"));
+  if (::access(ajustes.ayudante_actualizacion.c_str(), X_OK) != 0)
+    return std::unexpected("Falta el ayudante de actualización " + ajustes.ayudante_actualizacion.string() +
+                           ": instala Tindali POS desde su paquete para actualizarlo desde aquí");
+
+  auto dir = guardar_paquete(*bytes, o.firma);
+  if (!dir) return std::unexpected(dir.error());
+  auto r = instalar_con_pkexec(ajustes, *dir, terminar);
+  // Reached only when we keep running: the helper already has its own copy, or nothing was installed.
+  std::error_code ec;
+  std::filesystem::remove_all(*dir, ec);
+  return r;
 }
 
 }  // namespace tindali

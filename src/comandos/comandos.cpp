@@ -130,6 +130,9 @@ constexpr std::array kTabla = {
     Comando{"imprimir_prueba", Tipo::T, imprimir_prueba_cmd},
     Comando{"imprimir_venta", Tipo::T, imprimir_venta_cmd},
     Comando{"leer_balanza", Tipo::T, leer_balanza_cmd},
+    // Receipt printers set up from the till.
+    Comando{"detectar_impresoras", Tipo::B, detectar_impresoras_cmd},
+    Comando{"agregar_impresora", Tipo::B, agregar_impresora_cmd},
 
     // Updates and development mode.
     Comando{"buscar_actualizacion", Tipo::B, buscar_actualizacion_cmd},

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "impresion/agregar_impresora.hpp"
 #include "impresion/balanza.hpp"
 #include "impresion/config_impresion.hpp"
 #include "impresion/imprimir.hpp"
@@ -75,6 +76,21 @@ Preparado leer_balanza_cmd(const Argumentos& a) {
   auto codigo = a.texto("codigo");
   if (!codigo) return std::unexpected(codigo.error());
   return con_base([codigo = std::move(*codigo)](Base& b) { return leer_balanza(b, leer_config_impresion(b).ean, codigo); });
+}
+
+// Both wait for the spooler (a device search takes seconds): kind B, and no lock, as neither touches the store.
+Preparado detectar_impresoras_cmd(const Argumentos&) {
+  return Tarea([](Nucleo&) -> Respuesta { return a_respuesta(detectar_impresoras({}, {})); });
+}
+
+Preparado agregar_impresora_cmd(const Argumentos& a) {
+  auto uri = a.texto("uri");
+  if (!uri) return std::unexpected(uri.error());
+  auto nombre = a.texto("nombre");
+  if (!nombre) return std::unexpected(nombre.error());
+  return Tarea([uri = std::move(*uri), nombre = std::move(*nombre)](Nucleo&) -> Respuesta {
+    return a_respuesta(agregar_impresora({}, {}, uri, nombre));
+  });
 }
 
 }  // namespace tindali

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kVenta =
     "SELECT fecha, total, cambio, descuento, forma_pago, id_tercero, observacion, consecutivo, tipo_documento,"
-    " num_documento_nube, cufe, resolucion_dian, id_empleado FROM venta WHERE uuid = ?1";
+    " num_documento_nube, cufe, resolucion_dian, id_empleado, qr_url FROM venta WHERE uuid = ?1";
 constexpr std::string_view kTercero =
     "SELECT nombre, COALESCE(documento, ''), COALESCE(tipo_documento, ''), COALESCE(celular, ''),"
     " COALESCE(direccion, '') FROM tercero WHERE id = ?1";
@@ -131,6 +131,7 @@ Resultado<DatosTiquete> reunir_tiquete(Base& base, std::string_view uuid, Bytes 
     d.cufe = st->texto(10);
     d.resolucion = st->texto(11);
     id_empleado = st->entero_opcional(12);
+    d.qr_url = st->texto(13);
     if (!recortar(nube).empty()) d.numero = nube;
     else if (consecutivo) d.numero = "L-" + std::to_string(*consecutivo);
     else d.numero = uuid.substr(uuid.size() >= 8 ? uuid.size() - 8 : 0);

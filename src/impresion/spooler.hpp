@@ -29,6 +29,8 @@ public:
 struct LimitesCups {
   std::chrono::milliseconds conexion{3000};
   std::chrono::milliseconds espera{4000};
+  // A device search waits for the slowest backend (network probes take seconds), but never past this.
+  std::chrono::milliseconds busqueda{10000};
 };
 
 // `servidor` empty: the one CUPS names (CUPS_SERVER, client.conf, the local socket).

@@ -5,6 +5,7 @@
 #include <limits>
 #include <span>
 
+#include "impresion/codigo_qr.hpp"
 #include "impresion/formato_tiquete.hpp"
 #include "impresion/redondeo.hpp"
 #include "lib/dinero.hpp"
@@ -137,6 +138,33 @@ private:
 };
 
 bool en_blanco(std::string_view t) { return recortar(t).empty(); }
+
+// The buyer's check of the electronic document: the cloud's address, or the tax authority's query
+// built from the CUFE when the cloud gave none (or one too long for any code), centred, as large as
+// the paper allows.
+void codigo_qr(Escritor& e, std::string_view qr_url, std::string_view cufe) {
+  std::string datos(qr_url);
+  int modulos = modulos_qr(datos);
+  if (modulos == 0) {
+    datos = std::string(kConsultaDian) + std::string(cufe);
+    modulos = modulos_qr(datos);
+  }
+  const int tamano = tamano_modulo_qr(modulos, puntos_de_ancho(e.cols()));
+  if (tamano == 0) return;
+  const std::size_t largo = datos.size() + 3;
+  e.bytes(escpos::kCentro);
+  e.bytes(escpos::kQrModelo2);
+  const std::uint8_t tam[] = {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, static_cast<std::uint8_t>(tamano)};
+  e.bytes(tam);
+  e.bytes(escpos::kQrNivelM);
+  const std::uint8_t guardar[] = {0x1D, 0x28, 0x6B, static_cast<std::uint8_t>(largo & 0xFF),
+                                  static_cast<std::uint8_t>(largo >> 8), 0x31, 0x50, 0x30};
+  e.bytes(guardar);
+  e.bytes({reinterpret_cast<const std::uint8_t*>(datos.data()), datos.size()});
+  e.bytes(escpos::kQrImprimir);
+  e.lf();
+  e.bytes(escpos::kIzquierda);
+}
 
 // "$ 1.250,50": the pack's unit price keeps its cents.
 std::string pesos_con_centavos(double precio) {
@@ -276,6 +304,7 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
       e.texto(std::u32string_view(cufe).substr(i, e.cols()));
       e.lf();
     }
+    codigo_qr(e, recortar(d.qr_url), recortar(d.cufe));
   }
 
   e.separador();

@@ -35,6 +35,7 @@ struct DatosTiquete {
   std::vector<std::pair<std::string, std::int64_t>> impuestos;
   std::vector<std::pair<std::string, std::int64_t>> pagos;
   std::string observacion, cufe, resolucion, empresa;
+  std::string qr_url;  // the electronic document's check address from the cloud; empty when it gave none
   std::int64_t subtotal = 0, descuento = 0, total = 0, descorche = 0, cambio = 0;
 };
 
@@ -50,7 +51,14 @@ inline constexpr std::uint8_t kDobleAlto[] = {0x1D, 0x21, 0x01};
 inline constexpr std::uint8_t kTamanoNormal[] = {0x1D, 0x21, 0x00};
 inline constexpr std::uint8_t kCorte[] = {0x1D, 0x56, 0x42, 0x00};
 inline constexpr std::uint8_t kPulsoCajon[] = {0x1B, 0x70, 0x00, 0x19, 0xFA};
+// QR code made by the printer (GS ( k): model 2, error correction M, module size, data, print.
+inline constexpr std::uint8_t kQrModelo2[] = {0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00};
+inline constexpr std::uint8_t kQrNivelM[] = {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x45, 0x31};
+inline constexpr std::uint8_t kQrImprimir[] = {0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x51, 0x30};
 }  // namespace escpos
+
+// The tax authority's own check of an electronic document, for a CUFE the cloud gave no address for.
+inline constexpr std::string_view kConsultaDian = "https://catalogo-vpfe.dian.gov.co/document/searchqr?documentkey=";
 
 // The maker's line at the foot of every receipt.
 inline constexpr std::string_view kLineaWeb = "www.kovatec.co";

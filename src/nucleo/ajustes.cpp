@@ -14,6 +14,8 @@ Ajustes ajustes_de_fabrica() {
   // The demo key pair is in tools/claves/ so the local cloud can sign its own demo installers.
   a.clave_publica_actualizacion = "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgQUQwRjg5RkFGMzE5MkVCMQpSV1N4TGhueitva1ByYWxDMlZ6bFE5MVBzNW5yYjI0OHZHbWtvSVZVL2JkWnkveVFVampXVkxzOQo=";
   a.modo_desarrollo = true;
+  // The demo cloud's signed demo package: never mistaken for the real till's.
+  a.paquete_debian = "tindali-pos-demo";
 #else
   a.api_base = "https://api.tindali.com.co/v1/api";
   a.web_base = "https://app.tindali.com.co/";

@@ -16,6 +16,10 @@ struct Ajustes {
   std::string web_base_desarrollo;  // the web application when the API base is a local server
   std::string manifiesto_actualizacion;
   std::string clave_publica_actualizacion;
+  // Linux updates: pkexec starts the package's fixed root helper, which installs the signed .deb.
+  std::filesystem::path pkexec = "/usr/bin/pkexec";
+  std::filesystem::path ayudante_actualizacion = "/usr/libexec/tindali-pos/instalar-actualizacion";
+  std::string paquete_debian = "tindali-pos";  // the only package the helper installs
   bool modo_desarrollo = false;
   std::filesystem::path carpeta_datos;     // empty: the per-user data folder
   std::filesystem::path carpeta_secreto;   // empty: the per-user config folder

@@ -59,8 +59,12 @@ protected:
   pruebas::CarpetaTemporal dir;
   ParClaves nuestra{dir.ruta(), "nuestra"};
   ParClaves otra{dir.ruta(), "otra"};
-  std::filesystem::path marca = dir / "instalador-corrio";
-  std::filesystem::path instalador = dir / "instalador.sh";
+  // pkexec's stand-in writes its arguments here and a copy of the package it was given; `modo` says
+  // what the password dialog and the helper do.
+  std::filesystem::path marca = dir / "pkexec-corrio";
+  std::filesystem::path copia = dir / "paquete-recibido";
+  std::filesystem::path modo = dir / "modo";
+  std::filesystem::path instalador = dir / "tindali-pos_0.3.6_amd64.deb";
   httplib::Server web;
   std::thread hilo;
   int puerto = 0;
@@ -70,10 +74,23 @@ protected:
   std::unique_ptr<Despachador> despachador;
 
   void SetUp() override {
-    {
-      std::ofstream f(instalador);
-      f << "#!/bin/sh\necho \"$@\" > " << marca.string() << ".tmp && mv " << marca.string() << ".tmp " << marca.string() << "\n";
-    }
+    // The till only looks at the package's first bytes (the helper asks dpkg-deb, as root).
+    std::ofstream(instalador, std::ios::binary) << "!<arch>\ndebian-binary   0           0     0     100644  4         `\n2.0\n";
+    std::ofstream(modo) << "instalar";
+    const auto pkexec = dir / "pkexec";
+    std::ofstream(pkexec) << "#!/bin/sh\n"
+                             "cp \"$3\" " << copia.string() << "\n"
+                             "printf '%s\\n' \"$@\" > " << marca.string() << ".tmp && mv " << marca.string() << ".tmp " << marca.string() << "\n"
+                             "case \"$(cat " << modo.string() << ")\" in\n"
+                             "  instalar) echo INSTALANDO; exit 0;;\n"
+                             "  cancelar) exit 126;;\n"
+                             "  sin-agente) echo 'Error executing command as another user: No authentication agent found.' >&2; exit 127;;\n"
+                             "  denegar) echo 'Error executing command as another user: Not authorized' >&2; exit 127;;\n"
+                             "  rechazo) echo 'ERROR: El paquete no es de tindali-pos'; exit 1;;\n"
+                             "esac\n";
+    const auto ayudante = dir / "instalar-actualizacion";
+    std::ofstream(ayudante) << "#!/bin/sh\nexit 1\n";
+    for (const auto& x : {pkexec, ayudante}) std::filesystem::permissions(x, std::filesystem::perms::owner_all);
     web.Get("/descargas/pos/latest.json", [this](const httplib::Request&, httplib::Response& res) {
       if (manifiesto.empty()) res.status = 404;
       else res.set_content(manifiesto, "application/json");
@@ -89,6 +106,8 @@ protected:
     a.carpeta_secreto = dir / "config";
     usar_web(a, base());
     a.clave_publica_actualizacion = nuestra.publica152;
+    a.pkexec = dir / "pkexec";
+    a.ayudante_actualizacion = dir / "instalar-actualizacion";
     Plataforma p;
     p.terminar = [this] { ++terminado; };
     auto n = iniciar_nucleo(a, p);
@@ -120,14 +139,8 @@ protected:
     return f.get();
   }
 
-  bool instalador_corrio(std::chrono::milliseconds espera) {
-    const auto fin = std::chrono::steady_clock::now() + espera;
-    while (std::chrono::steady_clock::now() < fin) {
-      if (std::filesystem::exists(marca)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::filesystem::exists(marca);
-  }
+  // pkexec is waited for before the command answers: its mark is there, or it never ran.
+  bool pkexec_corrio() const { return std::filesystem::exists(marca); }
 };
 
 TEST_F(Actualizacion, LaMismaVersionNoSeOfrece) {
@@ -181,7 +194,7 @@ TEST_F(Actualizacion, LaFirmaDeOtraClaveSeRechazaYElProgramaSigue) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "El instalador está firmado con otra clave");
   EXPECT_EQ(terminado, 0);
-  EXPECT_FALSE(instalador_corrio(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(pkexec_corrio());
   EXPECT_TRUE(llamar("modo_desarrollo")) << "the program keeps answering";
 }
 
@@ -192,7 +205,7 @@ TEST_F(Actualizacion, UnInstaladorAlteradoSeRechaza) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "La firma del instalador no es válida");
   EXPECT_EQ(terminado, 0);
-  EXPECT_FALSE(instalador_corrio(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(pkexec_corrio());
 }
 
 TEST_F(Actualizacion, UnInstaladorFueraDeHttpsNiSiquieraSeDescarga) {
@@ -203,13 +216,57 @@ TEST_F(Actualizacion, UnInstaladorFueraDeHttpsNiSiquieraSeDescarga) {
   EXPECT_EQ(terminado, 0);
 }
 
-TEST_F(Actualizacion, ElInstaladorVerificadoArrancaConPassiveYElProgramaTermina) {
+TEST_F(Actualizacion, ElPaqueteVerificadoVaAlAyudantePorPkexecYLaCajaTerminaDespues) {
   ofrecer("0.3.6", "notas", nuestra.firmar(instalador));
   auto r = llamar("instalar_actualizacion");
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(terminado, 1);
-  ASSERT_TRUE(instalador_corrio(std::chrono::seconds(5)));
-  EXPECT_EQ(leer(marca), "--passive\n");
+  ASSERT_TRUE(pkexec_corrio());
+  // pkexec starts the fixed helper on the package and its signature, naming this process to wait for.
+  std::istringstream args(leer(marca));
+  std::vector<std::string> a;
+  for (std::string l; std::getline(args, l);) a.push_back(l);
+  ASSERT_GE(a.size(), 7u);
+  EXPECT_EQ(a[0], (dir / "instalar-actualizacion").string());
+  EXPECT_EQ(a[1], "--paquete");
+  EXPECT_TRUE(a[2].ends_with("/paquete.deb"));
+  EXPECT_EQ(a[3], "--firma");
+  EXPECT_EQ(a[5], "--esperar");
+  EXPECT_EQ(a[6], std::to_string(getpid()));
+  EXPECT_EQ(leer(copia), leer(instalador));
+  EXPECT_FALSE(std::filesystem::exists(a[2])) << "the helper keeps its own copy; ours goes";
+}
+
+// The till ends only once the helper says it is installing: a cancelled password, no agent to ask
+// for one, a refusal or the helper's own refusal leave it running, and it says so.
+TEST_F(Actualizacion, SinPermisoDelAdministradorLaCajaSigueYLoDice) {
+  const std::pair<const char*, const char*> casos[] = {
+      {"cancelar", "Se canceló la contraseña del administrador: la actualización no se instaló y Tindali POS sigue abierto."},
+      {"sin-agente", "No hay quién pida la contraseña del administrador (falta un agente de polkit en este escritorio): la "
+                     "actualización no se instaló y Tindali POS sigue abierto."},
+      {"denegar", "No se obtuvo el permiso del administrador: la actualización no se instaló y Tindali POS sigue abierto."},
+      {"rechazo", "El paquete no es de tindali-pos"},
+  };
+  ofrecer("0.3.6", nullptr, nuestra.firmar(instalador));
+  for (const auto& [m, texto] : casos) {
+    std::ofstream(modo, std::ios::trunc) << m;
+    auto r = llamar("instalar_actualizacion");
+    ASSERT_FALSE(r) << m;
+    EXPECT_EQ(r.error(), texto);
+    EXPECT_TRUE(pkexec_corrio()) << m;
+    std::filesystem::remove(marca);
+  }
+  EXPECT_EQ(terminado, 0);
+}
+
+TEST_F(Actualizacion, UnArchivoFirmadoQueNoEsPaqueteNoLlegaAlAyudante) {
+  std::ofstream(instalador, std::ios::trunc) << "#!/bin/sh\necho instalador\n";
+  ofrecer("0.3.6", nullptr, nuestra.firmar(instalador));
+  auto r = llamar("instalar_actualizacion");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "La actualización no es un paquete de Debian");
+  EXPECT_FALSE(pkexec_corrio());
+  EXPECT_EQ(terminado, 0);
 }
 
 TEST_F(Actualizacion, ModoDesarrolloEsFalsoEnEstaCompilacion) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "actualizacion/actualizacion_descarga.hpp"
 #include "api/llamar_api.hpp"
 #include "comun/carpeta_temporal.hpp"
 #include "nube_demo.hpp"
@@ -77,18 +78,29 @@ TEST(NubeWeb, OfertaDeActualizacionFirmadaYConmutable) {
   EXPECT_EQ(m["notas"], "Versión de prueba 0.3.6 del simulador.");
   const Json entrada = m["plataformas"]["linux-x86_64"];
   ASSERT_TRUE(entrada.is_object()) << m;
-  EXPECT_EQ(entrada["url"], nube.web() + "descargas/pos/tindali-pos-instalador");
+  EXPECT_EQ(entrada["url"], nube.web() + "descargas/pos/tindali-pos.deb");
   // The signature in the manifest verifies the installer with the key's public half.
   {
     std::ofstream f(dir / "firma.minisig");
     f << entrada["firma"].get<std::string>();
   }
-  EXPECT_EQ(std::system(("minisign -Vq -p " + publica.string() + " -m " + (carpeta / "tindali-pos-instalador").string() +
+  EXPECT_EQ(std::system(("minisign -Vq -p " + publica.string() + " -m " + (carpeta / "tindali-pos.deb").string() +
                          " -x " + (dir / "firma.minisig").string())
                             .c_str()),
             0);
-  auto instalador = llamar_api(a, {nube.web(), "GET", "descargas/pos/tindali-pos-instalador", std::nullopt, std::nullopt});
-  EXPECT_TRUE(std::holds_alternative<api::Ok>(instalador));
+  auto servido = descargar(entrada["url"].get<std::string>(),
+                           {.agente = "prueba", .permitir_local = true, .ca_extra = {}, .tiempo_total = std::chrono::seconds(10), .maximo = 1 << 20});
+  ASSERT_TRUE(servido) << servido.error();
+  std::ifstream deb(carpeta / "tindali-pos.deb", std::ios::binary);
+  EXPECT_EQ(*servido, std::string(std::istreambuf_iterator<char>(deb), {}));
+  // A Debian package of its own name, never the real till's.
+  std::string campo;
+  if (FILE* f = popen(("dpkg-deb --field " + (carpeta / "tindali-pos.deb").string() + " Package").c_str(), "r")) {
+    char buf[128];
+    while (fgets(buf, sizeof buf, f)) campo += buf;
+    pclose(f);
+  }
+  EXPECT_EQ(campo, "tindali-pos-demo\n");
 
   nube.ofrecer_actualizacion(false);
   m = manifiesto();

@@ -193,16 +193,25 @@ test('impresión: guardar y reabrir; sin impresoras la lista lo dice y se guarda
 // A cupsd of the test's own (its own folders, a unix socket inside them) with a raw queue whose
 // device copies each job into a folder. Needs root, as the backend runs as root. Its stop (by PID) is
 // registered with `alFinal` as soon as it is started.
+const URI_USB = 'usb://Tindali/Termica%2080?serial=T1';
 async function cupsPrivado(alFinal) {
   const dir = carpetaTemporal('cups');
   for (const d of ['root', 'bin/backend', 'bin/daemon', 'spool', 'cache', 'state', 'tmp', 'log', 'salida']) {
     mkdirSync(join(dir, d), { recursive: true });
   }
   symlinkSync('/usr/lib/cups/daemon/cups-exec', join(dir, 'bin/daemon/cups-exec'));
+  symlinkSync('/usr/lib/cups/daemon/cups-deviced', join(dir, 'bin/daemon/cups-deviced'));
   const backend = join(dir, 'bin/backend/capture');
   writeFileSync(backend, '#!/bin/sh\n[ $# -eq 0 ] && exit 0\ndir=${DEVICE_URI#capture:}\n'
     + 'cp "$6" "$dir/.$1.tmp" && mv "$dir/.$1.tmp" "$dir/$1.bin"\n');
   chmodSync(backend, 0o700);
+  // A stand-in USB receipt printer: a device search finds it, and its jobs land in the same folder.
+  const usb = join(dir, 'bin/backend/usb');
+  writeFileSync(usb, '#!/bin/sh\nif [ $# -eq 0 ]; then\n'
+    + `  echo 'direct ${URI_USB} "Tindali Termica 80" "Termica USB de prueba" "MFG:Tindali;MDL:Termica 80;" ""'\n`
+    + '  exit 0\nfi\n'
+    + `cp "$6" "${dir}/salida/.$1.tmp" && mv "${dir}/salida/.$1.tmp" "${dir}/salida/$1.bin"\n`);
+  chmodSync(usb, 0o700);
   const socket = join(dir, 'cups.sock');
   writeFileSync(join(dir, 'root/cups-files.conf'), [
     `ServerRoot ${dir}/root`, `ServerBin ${dir}/bin`, 'DataDir /usr/share/cups', `CacheDir ${dir}/cache`,
@@ -271,6 +280,40 @@ test('impresión con una impresora instalada: se elige, el punto se pone verde y
     await aviso(p, 'Prueba enviada', 'Revisa la impresora.');
     assert.equal(await texto(p, '#config-error'), '');
     await hastaQue(() => readdirSync(cups.salida).some((f) => f.endsWith('.bin')), 'el tiquete de prueba llega a la cola');
+  });
+
+test('buscar impresoras: la térmica USB aparece, se agrega con el nombre escrito, queda elegida e imprime',
+  { skip: !hayCups && 'sin cupsd propio (necesita cups y root)' }, async (t) => {
+    const cups = await cupsPrivado(limpieza(t));
+    const e = await escenario(t, { entorno: { CUPS_SERVER: cups.socket } });
+    const { p } = e;
+    await entrarVendiendo(p);
+    await p.click('#abrir-config');
+    await visible(p, '#dlg-config');
+    assert.deepEqual(await p.locator('#cfg-impresora option').allTextContents(), ['No hay impresoras instaladas en Windows']);
+    await p.click('#cfg-buscar');
+    await visible(p, '#cfg-encontradas .encontrada');
+    assert.deepEqual(await p.locator('#cfg-encontradas .encontrada-modelo').allTextContents(),
+      [`Tindali Termica 80USB · ${URI_USB}`]);
+    assert.equal(await p.inputValue('#cfg-encontradas input'), 'Tindali Termica 80');
+    assert.equal(await p.isHidden('#cfg-busqueda-estado'), true);
+    await capturas(p, 'impresion-buscar');
+
+    await p.fill('#cfg-encontradas input', 'Caja principal');
+    await p.click('#cfg-encontradas button');
+    await aviso(p, 'Impresora agregada', 'Caja_principal quedó elegida para los tiquetes.');
+    assert.equal(await p.inputValue('#cfg-impresora'), 'Caja_principal');
+    assert.equal((await configGuardada(p)).impresora, 'Caja_principal');
+    assert.equal(await texto(p, '#cfg-encontradas .encontrada-lista'), 'Ya está en la lista');
+    assert.equal(await texto(p, '#config-error'), '');
+
+    // A second search knows it is added; the test receipt reaches the device through the new queue.
+    await p.click('#cfg-buscar');
+    await visible(p, '#cfg-encontradas .encontrada-lista');
+    assert.equal(await p.locator('#cfg-encontradas button').count(), 0);
+    await p.click('#cfg-prueba');
+    await aviso(p, 'Prueba enviada', 'Revisa la impresora.');
+    await hastaQue(() => readdirSync(cups.salida).some((f) => f.endsWith('.bin')), 'el tiquete de prueba llega a la impresora');
   });
 
 // 02:00 UTC on 10 March is still 9 March in Colombia.

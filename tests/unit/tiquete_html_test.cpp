@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "impresion/tiquete.hpp"
 #include "impresion_prueba.hpp"
 
 namespace tindali {
@@ -29,6 +30,26 @@ TEST(TiqueteHtml, PartiendoLineasComoLaImpresora) {
   const std::string h = tiquete_a_html(B(std::string(40, 'x') + "\n"), 32);
   EXPECT_NE(h.find(">" + std::string(32, 'x') + "</div>"), std::string::npos);
   EXPECT_NE(h.find(">" + std::string(8, 'x') + "</div>"), std::string::npos);
+}
+
+TEST(TiqueteHtml, DibujaElCodigoQrQueLaImpresoraHaria) {
+  DatosTiquete d;
+  d.cufe = std::string(96, 'c');  // the tax authority's address: 161 bytes, version 9, 53 modules
+  Config c;
+  c.ancho_mm = 58;
+  const std::string h = tiquete_a_html(maquetar_tiquete(d, c, false), 32);
+  // 53 modules of 7 dots, drawn on whole bytes of dots: 376 wide.
+  EXPECT_NE(h.find("style=\"width:376px\""), std::string::npos);
+  EXPECT_EQ(h.find("class=\"raro\""), std::string::npos);
+
+  // Data no code can hold, and a code of another kind, are pointed out instead of drawn.
+  const std::string grande(3000, 'x');
+  const std::size_t k = grande.size() + 3;
+  std::string malo = "\x1D\x28\x6B"s + static_cast<char>(k & 0xFF) + static_cast<char>(k >> 8) + "\x31\x50\x30" +
+                     grande + "\x1D\x28\x6B\x03\x00\x31\x51\x30"s + "\x1D\x28\x6B\x03\x00\x32\x51\x30"s;
+  const std::string m = tiquete_a_html(B(malo), 32);
+  EXPECT_NE(m.find("código QR que la impresora no puede hacer"), std::string::npos);
+  EXPECT_NE(m.find("código 2D de otro tipo (32)"), std::string::npos);
 }
 
 }  // namespace

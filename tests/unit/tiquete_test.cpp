@@ -233,9 +233,53 @@ TEST(Tiquete, EncabezadoPieCufeYLogo) {
   const std::string t = S(maquetar_tiquete(d, c, false));
   EXPECT_TRUE(t.starts_with(INI + CEN + "\x1D\x76\x30\x00\x01\x00\x01\x00\x80\n"s + NEG + "EMPRESA\n" + IZQ +
                             "R\xE9gimen simple\nTel 555\nNIT :"));
-  EXPECT_NE(t.find(titulo("CUFE / CUDE") + std::string(32, 'a') + "\n" + std::string(8, 'a') + "b\n" + sep(32)),
+  EXPECT_NE(t.find(titulo("CUFE / CUDE") + std::string(32, 'a') + "\n" + std::string(8, 'a') + "b\n" + CEN +
+                   "\x1D\x28\x6B"),
             std::string::npos);
   EXPECT_NE(t.find("Gracias por elegir Tindali.\nVuelva\nTu negocio"), std::string::npos);
+}
+
+// GS ( k: model 2, module size n, level M, the data, print; centred after the CUFE lines.
+std::string qr(int n, const std::string& datos) {
+  const std::size_t k = datos.size() + 3;
+  return CEN + "\x1D\x28\x6B\x04\x00\x31\x41\x32\x00"s + "\x1D\x28\x6B\x03\x00\x31\x43"s +
+         static_cast<char>(n) + "\x1D\x28\x6B\x03\x00\x31\x45\x31"s + "\x1D\x28\x6B"s +
+         static_cast<char>(k & 0xFF) + static_cast<char>(k >> 8) + "\x31\x50\x30"s + datos +
+         "\x1D\x28\x6B\x03\x00\x31\x51\x30"s + "\n" + IZQ;
+}
+
+TEST(Tiquete, CodigoQrDelDocumentoElectronico) {
+  const std::string cufe(96, 'c');
+  const std::string dian = "https://catalogo-vpfe.dian.gov.co/document/searchqr?documentkey=" + cufe;
+  // 161 bytes need version 9 at level M (53 modules): 7 dots a module on 384 dots, 10 on 576. A
+  // 14-byte address fits version 1 (21 modules), which would take 18 dots: the printer's limit is 16.
+  struct Caso {
+    std::uint32_t mm;
+    std::string qr_url, datos;
+    int modulo;
+  };
+  const Caso casos[] = {
+      {58, dian, dian, 7},
+      {80, dian, dian, 10},
+      {58, "", dian, 7},                          // the cloud gave none: built from the CUFE
+      {80, "https://x.co/" + std::string(3000, 'q'), dian, 10},  // more than any code holds
+      {58, "https://x.co/1", "https://x.co/1", 16},
+  };
+  for (const auto& c : casos) {
+    DatosTiquete d = pequeno();
+    d.cufe = cufe;
+    d.qr_url = " " + c.qr_url + " ";
+    const int cols = c.mm > 58 ? 48 : 32;
+    const std::string t = S(maquetar_tiquete(d, en_mm(c.mm), false));
+    std::string lineas;
+    for (std::size_t i = 0; i < cufe.size(); i += static_cast<std::size_t>(cols)) lineas += cufe.substr(i, static_cast<std::size_t>(cols)) + "\n";
+    EXPECT_NE(t.find(titulo("CUFE / CUDE") + lineas + qr(c.modulo, c.datos) + sep(cols)), std::string::npos)
+        << c.mm << " " << c.qr_url.substr(0, 20);
+  }
+  // Without a CUFE there is no code, whatever address is held: the receipt is as it always was.
+  DatosTiquete sin_cufe = pequeno();
+  sin_cufe.qr_url = dian;
+  EXPECT_EQ(maquetar_tiquete(sin_cufe, en_mm(58), false), maquetar_tiquete(pequeno(), en_mm(58), false));
 }
 
 TEST(Tiquete, EsloganIgualEnCadaCopia) {

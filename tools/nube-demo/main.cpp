@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   if (productos > 0 || clientes > 0)
     nube.con_estado([&](tindali::nube::EstadoNube& e) { tindali::nube::generar_catalogo(e.catalogo, productos, clientes); });
   if (!actualizacion.empty() && !nube.preparar_actualizacion(actualizacion)) {
-    std::cerr << "nube-demo: la carpeta de actualización no tiene version, instalador y firma: " << actualizacion << '\n';
+    std::cerr << "nube-demo: la carpeta de actualización no tiene version, paquete y firma: " << actualizacion << '\n';
     return 1;
   }
   if (!nube.iniciar()) {

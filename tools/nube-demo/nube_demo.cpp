@@ -86,7 +86,7 @@ bool NubeDemo::iniciar() {
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, true); });
   servidor_->Get("/a/modulo-empresa/sucursales/dom/img/([^/]+)",
                  [imagen](const httplib::Request& q, httplib::Response& r) { imagen(q, r, false); });
-  // The update manifest, built per request: the installer's address depends on the port.
+  // The update manifest, built per request: the package's address depends on the port.
   servidor_->Get("/descargas/pos/latest.json", [this](const httplib::Request&, httplib::Response& r) {
     std::lock_guard g(mutex_);
     if (!actualizacion_) return responder_json(r, 404, Json{{"message", "Sin actualizaciones publicadas"}});
@@ -95,10 +95,10 @@ bool NubeDemo::iniciar() {
               {"notas", actualizacion_->notas},
               {"plataformas",
                {{"linux-x86_64",
-                 {{"url", web() + "descargas/pos/tindali-pos-instalador"}, {"firma", actualizacion_->firma}}}}}};
+                 {{"url", web() + "descargas/pos/tindali-pos.deb"}, {"firma", actualizacion_->firma}}}}}};
     responder_json(r, 200, m);
   });
-  servidor_->Get("/descargas/pos/tindali-pos-instalador", [this](const httplib::Request&, httplib::Response& r) {
+  servidor_->Get("/descargas/pos/tindali-pos.deb", [this](const httplib::Request&, httplib::Response& r) {
     std::lock_guard g(mutex_);
     if (!actualizacion_) return responder_json(r, 404, Json{{"message", "No encontrado"}});
     r.set_content(actualizacion_->instalador, "application/octet-stream");
@@ -180,8 +180,8 @@ bool NubeDemo::preparar_actualizacion(const std::filesystem::path& carpeta) {
     return true;
   };
   Actualizacion a;
-  if (!leer("version", a.version) || !leer("tindali-pos-instalador", a.instalador) ||
-      !leer("tindali-pos-instalador.minisig", a.firma))
+  if (!leer("version", a.version) || !leer("tindali-pos.deb", a.instalador) ||
+      !leer("tindali-pos.deb.minisig", a.firma))
     return false;
   leer("notas", a.notas);
   for (auto* t : {&a.version, &a.notas})

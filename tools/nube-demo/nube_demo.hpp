@@ -130,7 +130,7 @@ public:
   void publicar(const std::string& ruta, std::string contenido, std::string tipo = "application/octet-stream");
 
   // The update offer: the manifest /descargas/pos/latest.json announces the version in `carpeta`
-  // (files "version", "notas", "tindali-pos-instalador" and its ".minisig", made by
+  // (files "version", "notas", "tindali-pos.deb" and its ".minisig", made by
   // preparar-actualizacion.sh) while the offer is on, and the running version 0.3.5 while it is off.
   bool preparar_actualizacion(const std::filesystem::path& carpeta);
   void ofrecer_actualizacion(bool si);

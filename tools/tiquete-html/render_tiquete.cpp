@@ -1,5 +1,6 @@
 #include "render_tiquete.hpp"
 
+#include <qrencode.h>
 #include <stb_image_write.h>
 
 #include <fmt/format.h>
@@ -59,6 +60,24 @@ std::string png_raster(std::span<const std::uint8_t> datos, int bytes_fila, int 
       },
       &png, ancho, filas, 1, gris.data(), ancho);
   return "data:image/png;base64," + base64(png);
+}
+
+// The QR code a printer makes from GS ( k: the same symbol (byte mode, smallest version, the level
+// asked for), `modulo` dots a module, as a PNG data address; empty when the data fit no code.
+std::string png_qr(const std::string& datos, int nivel, int modulo, int& ancho_puntos) {
+  const QRecLevel niveles[] = {QR_ECLEVEL_L, QR_ECLEVEL_M, QR_ECLEVEL_Q, QR_ECLEVEL_H};
+  QRcode* q = QRcode_encodeData(static_cast<int>(datos.size()), reinterpret_cast<const unsigned char*>(datos.data()), 0,
+                                niveles[nivel & 3]);
+  if (!q) return {};
+  const int w = q->width, bytes_fila = (w * modulo + 7) / 8;
+  std::vector<std::uint8_t> raster(static_cast<std::size_t>(bytes_fila) * w * modulo);
+  for (int y = 0; y < w * modulo; ++y)
+    for (int x = 0; x < w * modulo; ++x)
+      if (q->data[(y / modulo) * w + x / modulo] & 1)
+        raster[static_cast<std::size_t>(y * bytes_fila + x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+  QRcode_free(q);
+  ancho_puntos = bytes_fila * 8;
+  return png_raster(raster, bytes_fila, w * modulo);
 }
 
 class Lienzo {
@@ -122,6 +141,9 @@ private:
 
 std::string tiquete_a_html(std::span<const std::uint8_t> b, int columnas, const std::string& titulo) {
   Lienzo l(columnas);
+  // GS ( k state, as a printer keeps it between functions (its defaults: size 3, level L).
+  int qr_modulo = 3, qr_nivel = 0;
+  std::string qr_datos;
   auto hay = [&](std::size_t i, std::size_t n) { return i + n <= b.size(); };
   for (std::size_t i = 0; i < b.size();) {
     const std::uint8_t c = b[i];
@@ -159,6 +181,24 @@ std::string tiquete_a_html(std::span<const std::uint8_t> b, int columnas, const 
       }
       if (w > 0 && h > 0) l.imagen(png_raster(b.subspan(i + 8, n), w, h), w * 8);
       i += 8 + n;
+    } else if (c == 0x1D && hay(i, 7) && b[i + 1] == '(' && b[i + 2] == 'k') {
+      const std::size_t largo = b[i + 3] | static_cast<std::size_t>(b[i + 4]) << 8;
+      if (largo < 2 || !hay(i + 5, largo)) {
+        l.marca("raro", fmt::format("código 2D truncado: {} bytes declarados", largo));
+        break;
+      }
+      const auto p = b.subspan(i + 5, largo);  // cn, fn, parameters
+      if (p[0] != 0x31) l.marca("raro", fmt::format("código 2D de otro tipo ({:02X})", p[0]));
+      else if (p[1] == 0x43 && largo == 3) qr_modulo = p[2];
+      else if (p[1] == 0x45 && largo == 3) qr_nivel = p[2] - 0x30;
+      else if (p[1] == 0x50 && largo >= 3) qr_datos.assign(p.begin() + 3, p.end());
+      else if (p[1] == 0x51) {
+        int ancho = 0;
+        const std::string png = qr_modulo >= 1 && qr_modulo <= 16 ? png_qr(qr_datos, qr_nivel, qr_modulo, ancho) : "";
+        if (png.empty()) l.marca("raro", "código QR que la impresora no puede hacer");
+        else l.imagen(png, ancho);
+      }
+      i += 5 + largo;
     } else if (c < 0x20 || c == 0x7F) {
       l.marca("raro", fmt::format("byte {:02X}", c));
       ++i;

@@ -1,0 +1,38 @@
+// instalar-actualizacion: the fixed root helper that pkexec starts when the till installs an update
+// (polkit action com.kovatec.tindali.pos.actualizar). Everything but the package and signature paths,
+// the till's PID and its screen comes from this build: the key, the package name, apt-get, the till.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "actualizacion/ayudante_root.hpp"
+#include "nucleo/ajustes.hpp"
+
+int main(int argc, char** argv) {
+  using namespace tindali;
+  ::signal(SIGPIPE, SIG_IGN);  // the till stops reading once told; our writes must not kill us
+  ::umask(077);
+  auto decir = [](const std::string& t) {
+    std::printf("%s%s\n", kPrefijoError.data(), t.c_str());
+    std::fflush(stdout);
+  };
+  if (::geteuid() != 0) {
+    decir("El ayudante de actualización necesita correr como administrador");
+    return 1;
+  }
+  const Ajustes a = ajustes_de_fabrica();
+  OpcionesAyudante o;
+  o.clave_publica = a.clave_publica_actualizacion;
+  o.nombre_paquete = a.paquete_debian;
+  std::string error;
+  if (!leer_argumentos_ayudante(std::vector<std::string>(argv + 1, argv + argc), std::getenv("PKEXEC_UID"), o, error)) {
+    decir(error);
+    return 1;
+  }
+  return instalar_como_administrador(o, STDOUT_FILENO);
+}
