@@ -1,7 +1,7 @@
 // Reglas puras de la venta: claves, totales, impuestos, descorche, hojas y búsqueda por código.
 // Sin DOM ni puente, para que node --test las pruebe tal cual.
 import { impuestosDe } from './impuestos.js';
-import { redondearA } from './numeros.js';
+import { redondearA, redondearPesos } from './numeros.js';
 
 export const POR_PAGINA = 60;
 export const DOC_CONSUMIDOR_FINAL = '222222222222';
@@ -11,9 +11,10 @@ function num(v) {
   return Number.isFinite(n) ? n : 0;
 }
 
-// A peso entero, las mitades hacia arriba, sin el ruido binario de un producto (1583.33 × 6).
+// A peso entero como el núcleo al guardar: sin el ruido binario de un producto (1583.33 × 6) y con
+// las mitades lejos del cero.
 export function redondearPeso(x) {
-  return redondearA(x, 0);
+  return redondearPesos(x);
 }
 
 export function claveLinea(producto, lista) {
