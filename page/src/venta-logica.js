@@ -250,7 +250,7 @@ export function cambiarModoCantidad(cantidadCampo, modoViejo, modoNuevo, cp) {
 
 export function textoPie(mostrados, total, hayMas, cargando) {
   const f = new Intl.NumberFormat('es-CO', { useGrouping: 'always' });
-  const texto = `Mostrando ${f.format(mostrados)} de ${f.format(total)} productos`;
+  const texto = `Mostrando ${f.format(mostrados)} de ${f.format(total)} ${total === 1 ? 'producto' : 'productos'}`;
   // Sin el total (el conteo falló) la cuenta de lo que falta no se sabe: se ofrece una página entera.
   const faltan = total - mostrados;
   const n = faltan > 0 ? Math.min(POR_PAGINA, faltan) : POR_PAGINA;
