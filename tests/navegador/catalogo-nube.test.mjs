@@ -1,9 +1,11 @@
 // Catalogue flows through the real core, with a catalogue the simulated cloud serves for these tests
 // and the till downloads through sign-in and the catalogue download: 100 products in two categories
 // (paging 60 + 40), a barcode two products share, a product sold by weight (internal code 123).
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+import {
+  test, arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia, limpieza, hastaQue, enCalma,
+} from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
 
@@ -34,11 +36,13 @@ let nube;
 let sp;
 let nav;
 
+// What the file starts stops when it ends, even if this set-up throws half-way.
+const alCerrar = limpieza(after);
 before(async () => {
-  nube = await arrancarNube();
+  nube = await arrancarNube([], alCerrar);
   await nube.control('inventario', { inventario: INVENTARIO });
-  sp = await arrancarServidor(['--api', nube.api, '--web', nube.web]);
-  nav = await abrirNavegador();
+  sp = await arrancarServidor(['--api', nube.api, '--web', nube.web], alCerrar);
+  nav = await abrirNavegador(alCerrar);
   const p = await nav.contexto.newPage();
   await p.goto(sp.direccion, { waitUntil: 'load' });
   const r = await p.evaluate(async () => {
@@ -49,22 +53,34 @@ before(async () => {
   await p.close();
 });
 
-after(async () => {
-  await nav?.cerrar();
-  await sp?.parar();
-  await nube?.parar();
-});
+// A gate for searches the test holds back: `llegadas` counts those that reached it; `soltar()` lets
+// them through, those waiting and those to come.
+function compuerta() {
+  let abrir;
+  const abierta = new Promise((r) => { abrir = r; });
+  const g = {
+    llegadas: 0,
+    async paso() {
+      g.llegadas += 1;
+      await abierta;
+    },
+    soltar: () => abrir(),
+  };
+  return g;
+}
 
-// `demoras`: search texts whose answer the test holds back, to make an older search answer last;
-// `demoraPaginas`: how long further pages (`desde` above 0) are held back.
-async function abrir(demoras = new Map(), demoraPaginas = 0) {
+const busqueda = (peticion) => {
+  const { nombre, args } = JSON.parse(peticion.postData() ?? '{}');
+  return nombre === 'buscar_productos' ? args ?? {} : null;
+};
+
+// `retener(args)`: the gate that holds a buscar_productos with these arguments back, or null.
+async function abrir(retener = () => null) {
   const p = await nav.contexto.newPage();
   await p.route(/\/comando$/, async (ruta) => {
-    const { nombre, args } = JSON.parse(ruta.request().postData());
-    if (nombre === 'buscar_productos') {
-      const ms = demoras.get(args?.q) ?? (args?.desde > 0 ? demoraPaginas : 0);
-      if (ms > 0) await new Promise((r) => setTimeout(r, ms));
-    }
+    const args = busqueda(ruta.request());
+    const g = args && retener(args);
+    if (g) await g.paso();
     await ruta.continue();
   });
   await servirEntradaPropia(p, ENTRADA);
@@ -100,13 +116,18 @@ test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón; 
 });
 
 test('al final de la grilla, una búsqueda que la repinta mientras llega otra página pide esa página de nuevo', async () => {
-  const p = await abrir(new Map(), 1500);
+  const paginas = compuerta();
+  const p = await abrir((args) => (args.desde > 0 ? paginas : null));
   await p.locator('#grilla').evaluate((g) => { g.scrollTop = g.scrollHeight; });
   await p.locator('#pie-mas', { hasText: 'Cargando' }).waitFor();
-  // The same search again (the cashier taps "Todos") while the page is on its way: its answer is
-  // dropped, and the repaint leaves the grid at its end without any scroll event.
+  await hastaQue(() => paginas.llegadas === 1, 'la segunda página pedida');
+  // The same search again (the cashier taps "Todos") while the page is held: it answers only once the
+  // repaint is done, so it is dropped, and the repaint leaves the grid at its end without any scroll
+  // event.
   await p.locator('#categorias .chip', { hasText: 'Todos' }).click();
-  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 100, null, { timeout: 10_000 });
+  await enCalma(p, (r) => busqueda(r)?.desde > 0);
+  paginas.soltar();
+  await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 100);
   assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 100 de 100 productos');
   await p.close();
 });
@@ -140,12 +161,15 @@ test('una etiqueta de balanza agrega los kilogramos que el núcleo lee', async (
 });
 
 test('solo pinta la última búsqueda aunque una anterior conteste después', async () => {
-  const p = await abrir(new Map([['Producto 00', 600]]));
+  const lenta = compuerta();
+  const p = await abrir((args) => (args.q === 'Producto 00' ? lenta : null));
   await p.locator('#buscar').fill('Producto 00');
-  await p.waitForTimeout(150); // the slow search is under way
+  await hastaQue(() => lenta.llegadas === 1, 'la búsqueda lenta en camino');
   await p.locator('#buscar').fill('Queso');
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 2);
-  await p.waitForTimeout(800); // the slow answer has come back by now
+  // The older answer comes back after the newer one was painted.
+  lenta.soltar();
+  await enCalma(p);
   assert.deepEqual((await nombresTarjetas(p)).sort(), ['Queso costeño', 'Queso doble crema']);
   assert.equal(await p.locator('#pie-texto').textContent(), 'Mostrando 2 de 2 productos');
   await p.close();

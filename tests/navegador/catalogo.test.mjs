@@ -3,9 +3,11 @@
 // failed or counted): the catalogue commands from the test's own records by the core's rules (60 per
 // page from `desde`, text in the name or a code, category by name); every other command goes to the
 // real core. The catalogue flows themselves run through the real core in catalogo-nube.test.mjs.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+import {
+  test, arrancarServidor, abrirNavegador, servirEntradaPropia, limpieza, hastaQue, enCalma,
+} from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
 
@@ -61,14 +63,11 @@ async function responder(nombre, args) {
 let sp;
 let nav;
 
+// What the file starts stops when it ends, even if this set-up throws half-way.
+const alCerrar = limpieza(after);
 before(async () => {
-  sp = await arrancarServidor();
-  nav = await abrirNavegador();
-});
-
-after(async () => {
-  await nav?.cerrar();
-  await sp?.parar();
+  sp = await arrancarServidor([], alCerrar);
+  nav = await abrirNavegador(alCerrar);
 });
 
 async function abrir() {
@@ -91,11 +90,7 @@ async function abrir() {
 }
 
 // Espera del lado de la prueba a que algo pase (los pedidos los anota el enrutador).
-async function hasta(condicion) {
-  for (let i = 0; i < 200 && !condicion(); i++) await new Promise((r) => setTimeout(r, 25));
-  assert.ok(condicion());
-}
-
+const hasta = (condicion) => hastaQue(condicion, 'el pedido esperado');
 
 test('cliente con lista: el combo con teclado, tarjetas y líneas repreciadas salvo la escrita a mano', async () => {
   const p = await abrir();
@@ -197,7 +192,7 @@ test('sincronizar el catálogo: callada al entrar, con aviso desde el botón, y 
     const sesiones = pedidos.filter((n) => n === 'estado_sesion').length;
     await p.locator('#actualizar').click();
     await hasta(() => pedidos.filter((n) => n === 'estado_sesion').length > sesiones);
-    await p.evaluate(() => new Promise((r) => setTimeout(r, 50)));
+    await enCalma(p);
     assert.equal(pedidos.filter((n) => n === 'sincronizar_catalogo').length, antes);
     await p.close();
   } finally {

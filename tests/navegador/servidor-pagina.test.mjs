@@ -1,35 +1,45 @@
 // servidor-pagina in Chromium: its files and policy, the bridge, the token, and the two kinds of command.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { arrancarServidor, servidorPropio, abrirNavegador, CAPTURAS } from './ayuda.mjs';
+import { test, arrancarServidor, servidorPropio, abrirNavegador, limpieza, hastaQue, CAPTURAS } from './ayuda.mjs';
 
-let nube; // the test's own loopback server: a slow update manifest, and a target the page must not reach
+let nube; // the test's own loopback server: the update manifest, and a target the page must not reach
 let sp;
 let nav;
-let manifiestoRespondido = false;
 
+// The manifest is answered only when the test lets it go: a kind B command that asks for it stays
+// pending for exactly as long as the test needs.
+const manifiesto = {
+  pedidos: 0,
+  esperando: [],
+  soltar() {
+    for (const responder of this.esperando.splice(0)) responder();
+  },
+};
+
+// What the file starts stops when it ends, even if this set-up throws half-way.
+const alCerrar = limpieza(after);
 before(async () => {
   nube = await servidorPropio((req, res) => {
     if (req.url === '/descargas/pos/latest.json') {
-      setTimeout(() => {
+      manifiesto.pedidos += 1;
+      manifiesto.esperando.push(() => {
         res.setHeader('Content-Type', 'application/json');
         res.end(JSON.stringify({ version: '0.3.5', plataformas: {} }));
-        manifiestoRespondido = true;
-      }, 2500);
+      });
     } else {
       res.setHeader('Access-Control-Allow-Origin', '*');
       res.end('alcanzado');
     }
-  });
-  sp = await arrancarServidor(['--web', nube.base]);
-  nav = await abrirNavegador();
-});
-
-after(async () => {
-  await nav?.cerrar();
-  await sp?.parar();
-  await nube?.parar();
+  }, alCerrar);
+  // Nothing is left waiting for the manifest when the server stops.
+  alCerrar(() => manifiesto.soltar());
+  sp = await arrancarServidor(['--web', nube.base], alCerrar);
+  nav = await abrirNavegador(alCerrar);
+  // The pages' own timers stand still: the page's update check 5 s after loading would ask for the
+  // manifest too, and only the commands of these tests may.
+  await nav.contexto.clock.pauseAt(Date.now());
 });
 
 async function paginaAbierta(direccion = sp.direccion) {
@@ -78,31 +88,29 @@ test('el puente resuelve con el resultado y rechaza con el texto del error', asy
 
 test('la política bloquea un guion en línea y un fetch a la red', async () => {
   const pagina = await paginaAbierta();
-  const r = await pagina.evaluate(async (destino) => {
-    const violaciones = [];
-    document.addEventListener('securitypolicyviolation', (e) => violaciones.push(e.effectiveDirective));
+  const red = await pagina.evaluate(async (destino) => {
+    window.violaciones = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.violaciones.push(e.effectiveDirective));
     const s = document.createElement('script');
     s.textContent = 'window.enLinea = true;';
     document.head.appendChild(s);
-    let red;
     try {
       await fetch(destino);
-      red = 'alcanzado';
+      return 'alcanzado';
     } catch (e) {
-      red = e.name;
+      return e.name;
     }
-    await new Promise((ok) => setTimeout(ok, 100));
-    return { enLinea: window.enLinea === true, red, violaciones };
   }, nube.base + 'espia');
-  assert.equal(r.enLinea, false);
-  assert.equal(r.red, 'TypeError');
-  assert.ok(r.violaciones.includes('script-src-elem'), JSON.stringify(r.violaciones));
-  assert.ok(r.violaciones.includes('connect-src'), JSON.stringify(r.violaciones));
+  assert.equal(red, 'TypeError');
+  // Each refusal is reported as an event of its own, queued after the attempt.
+  await pagina.waitForFunction(() => ['script-src-elem', 'connect-src'].every((d) => window.violaciones.includes(d)));
+  assert.equal(await pagina.evaluate(() => window.enLinea === true), false);
   assert.ok(!nube.peticiones.includes('/espia'), 'la petición llegó a la red');
   await pagina.close();
 });
 
 test('sin el token no corre nada: 403', async () => {
+  const antes = manifiesto.pedidos;
   const sinToken = await fetch(sp.base + 'comando', {
     method: 'POST', headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ nombre: 'buscar_actualizacion' }),
@@ -113,9 +121,16 @@ test('sin el token no corre nada: 403', async () => {
     body: JSON.stringify({ nombre: 'buscar_actualizacion' }),
   });
   assert.equal(otroToken.status, 403);
-  // Had the update check run, it would have asked the test's web application for its manifest.
-  await new Promise((ok) => setTimeout(ok, 200));
-  assert.ok(!nube.peticiones.includes('/descargas/pos/latest.json'), 'un comando sin token corrió');
+  // Had either run, the update check would have asked the test's web application for its manifest.
+  // The same command with the token, sent after both were refused, goes through the same queue of
+  // kind B commands: once it has asked, they would have asked before it.
+  const conToken = await paginaAbierta();
+  const valida = conToken.evaluate(() => window.tindali.invocar('buscar_actualizacion'));
+  await hastaQue(() => manifiesto.pedidos > antes, 'el comando con token pide el manifiesto');
+  manifiesto.soltar();
+  assert.equal(await valida, null);
+  assert.equal(manifiesto.pedidos, antes + 1, 'un comando sin token corrió');
+  await conToken.close();
 
   // The page opened without the fragment has no token: its bridge is refused.
   const pagina = await paginaAbierta(sp.base);
@@ -126,19 +141,19 @@ test('sin el token no corre nada: 403', async () => {
 
 test('un comando B lento no demora a uno T', async () => {
   const pagina = await paginaAbierta();
+  const antes = manifiesto.pedidos;
   await pagina.evaluate(() => {
     window.lento = window.tindali.invocar('buscar_actualizacion');
+    window.lento.then(() => { window.bTermino = true; }, () => { window.bTermino = true; });
   });
-  // Only once B is waiting for the manifest on the server does T go out; T must answer while the
-  // manifest (and so B) is still pending.
-  const manifiesto = '/descargas/pos/latest.json';
-  for (let i = 0; i < 200 && !nube.peticiones.includes(manifiesto); i++) await new Promise((ok) => setTimeout(ok, 10));
-  assert.ok(nube.peticiones.includes(manifiesto), 'B no llegó a pedir el manifiesto');
+  // Only once B is waiting for the manifest on the server does T go out; the manifest (and so B)
+  // waits until T has answered. A T stuck behind B would answer only after B gave up on the manifest.
+  await hastaQue(() => manifiesto.pedidos > antes, 'B pide el manifiesto');
   const categorias = await pagina.evaluate(() => window.tindali.invocar('categorias'));
   assert.ok(Array.isArray(categorias));
-  assert.equal(manifiestoRespondido, false, 'T esperó a que B terminara');
+  assert.equal(await pagina.evaluate(() => window.bTermino === true), false, 'T esperó a que B terminara');
+  manifiesto.soltar();
   assert.equal(await pagina.evaluate(() => window.lento), null);
-  assert.equal(manifiestoRespondido, true);
   await pagina.close();
 });
 
@@ -153,7 +168,7 @@ test('capturas de la página, clara y oscura', { skip: !CAPTURAS }, async () => 
       if (vistas.every((v) => v.hidden)) vistas[0].hidden = false;
       return document.fonts.ready;
     });
-    await pagina.waitForTimeout(800); // let the view's entrance animation finish
+    await pagina.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'));
     await pagina.screenshot({ path: join(CAPTURAS, `servidor-pagina-${esquema === 'light' ? 'clara' : 'oscura'}.png`) });
     await pagina.close();
   }

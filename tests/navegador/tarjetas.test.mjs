@@ -1,8 +1,10 @@
 // Tarjetas de lista de paquetes, el cambio paquete/unidad, el carrito por paquetes y el descorche,
 // pintados en Chromium con un registro de producto como el que entrega buscar_productos.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancarServidor, abrirNavegador, servirEntradaPropia, servidorPropio } from './ayuda.mjs';
+import {
+  test, arrancarServidor, abrirNavegador, servirEntradaPropia, servidorPropio, limpieza, enCalma,
+} from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-tarjetas.mjs', import.meta.url).pathname;
 
@@ -21,6 +23,8 @@ let sp;
 let nav;
 let web; // the local development web application: one photo, anything else missing
 
+// What the file starts stops when it ends, even if this set-up throws half-way.
+const alCerrar = limpieza(after);
 before(async () => {
   web = await servidorPropio((req, res) => {
     if (req.url === `${RUTA_FOTOS}pan.png`) {
@@ -31,15 +35,9 @@ before(async () => {
       res.statusCode = 404;
       res.end();
     }
-  });
-  sp = await arrancarServidor();
-  nav = await abrirNavegador();
-});
-
-after(async () => {
-  await nav?.cerrar();
-  await sp?.parar();
-  await web?.parar();
+  }, alCerrar);
+  sp = await arrancarServidor([], alCerrar);
+  nav = await abrirNavegador(alCerrar);
 });
 
 async function abrir() {
@@ -167,7 +165,7 @@ test('fotos: la que carga se recuerda; la que falla deja el marcador y no se vue
   await pintar(productos);
   assert.equal(await foto(41).evaluate((img) => img.classList.contains('cargando')), false);
   assert.equal(await foto(42).count(), 0);
-  await p.waitForTimeout(300); // room for a request that must not come
+  await enCalma(p); // a request for the failed photo would be on its way or answered by now
   assert.equal(pedidas('no%20hay.png'), 1);
   await p.close();
 });

@@ -1,26 +1,23 @@
 // The selling view in Chromium against servidor-pagina with the demonstration catalogue: the flows
 // a cashier lives in (scan, card fields, sheets, totals), through the real core.
-import { test, before, after } from 'node:test';
+import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { arrancarServidor, abrirNavegador, servirEntradaPropia } from './ayuda.mjs';
+import { test, arrancarServidor, abrirNavegador, servirEntradaPropia, limpieza } from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
 
 let sp;
 let nav;
 
+// What the file starts stops when it ends, even if this set-up throws half-way.
+const alCerrar = limpieza(after);
 before(async () => {
-  sp = await arrancarServidor();
-  nav = await abrirNavegador();
+  sp = await arrancarServidor([], alCerrar);
+  nav = await abrirNavegador(alCerrar);
   const p = await nav.contexto.newPage();
   await p.goto(sp.direccion, { waitUntil: 'load' });
   assert.equal(await p.evaluate(() => window.tindali.invocar('cargar_productos_demo')), 14);
   await p.close();
-});
-
-after(async () => {
-  await nav?.cerrar();
-  await sp?.parar();
 });
 
 async function venta() {

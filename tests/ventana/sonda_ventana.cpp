@@ -4,7 +4,8 @@
 //   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro] [--guion FILE.js]
 // --guion runs that file's script (the body of an async function that returns a text) in place of
 // the built-in probe: the page measurements use it to time the real bridge.
-// stdout: cargada=<CLOCK_MONOTONIC ns at load>, resultado=<JSON>, captura=<file>; then it closes its window.
+// stdout: cargada=<CLOCK_MONOTONIC ns at load>, renderizador=<what draws the window>, resultado=<JSON>,
+// captura=<file>; then it closes its window.
 #include <time.h>
 
 #include <fstream>
@@ -22,13 +23,16 @@ namespace {
 constexpr const char* kSonda = R"JS(
 const r = {};
 r.modo = await window.tindali.invocar('modo_desarrollo');
-// Kind B waits on the test's slow manifest from the pool while kind T answers on the GTK thread.
-const lento = window.tindali.invocar('buscar_actualizacion').then((v) => { r.b = v; }, (e) => { r.b = e; });
-await new Promise((ok) => setTimeout(ok, 200));
-const t0 = performance.now();
+// Kind B waits from the pool on the test's manifest, which the test's server answers only once a
+// second request for it comes; kind T answers meanwhile on the GTK thread. A T stuck behind B would
+// answer only after B gave up on the manifest.
+let bTermino = false;
+const lento = window.tindali.invocar('buscar_actualizacion')
+  .then((v) => { r.b = v; }, (e) => { r.b = e; }).finally(() => { bTermino = true; });
 await window.tindali.invocar('categorias');
-r.msT = performance.now() - t0;  // the manifest alone takes 3 s
-await lento;
+r.tAntesQueB = !bTermino;
+const segundo = window.tindali.invocar('buscar_actualizacion').catch(() => null);
+await Promise.all([lento, segundo]);
 r.productos = await window.tindali.invocar('cargar_productos_demo');
 r.contados = await window.tindali.invocar('contar_productos', { q: 'pan' });
 try { await window.tindali.invocar('borrar_todo', {}); r.error = null; } catch (e) { r.error = e; }
@@ -39,12 +43,16 @@ r.politica = indice.headers.get('content-security-policy');
 r.nada = (await fetch('/nada.html')).status;
 r.fuente = (await fetch('/assets/inter.woff2')).status;
 const violaciones = [];
-document.addEventListener('securitypolicyviolation', (e) => violaciones.push(e.effectiveDirective));
+// Each refusal is reported by an event of its own, queued after the attempt: wait for both.
+const ambas = new Promise((ok) => document.addEventListener('securitypolicyviolation', (e) => {
+  violaciones.push(e.effectiveDirective);
+  if (violaciones.includes('script-src-elem') && violaciones.includes('connect-src')) ok();
+}));
 const s = document.createElement('script');
 s.textContent = 'window.enLinea = true;';
 document.head.appendChild(s);
 try { await fetch('https://example.com/'); r.red = 'alcanzada'; } catch (e) { r.red = e.name; }
-await new Promise((ok) => setTimeout(ok, 100));
+await ambas;
 r.enLinea = window.enLinea === true;
 r.violaciones = violaciones;
 r.tema = document.documentElement.getAttribute('data-tema');
@@ -54,11 +62,17 @@ const enlace = document.createElement('a');
 enlace.href = web + 'enlace-prueba';  // the test's own loopback server: reachable
 document.body.appendChild(enlace);
 enlace.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
-await new Promise((ok) => setTimeout(ok, 300));
+// The click's navigation request reaches the window ahead of this command, and the window decides on
+// it as it comes.
+await window.tindali.invocar('modo_desarrollo');
 enlace.remove();
 r.direccion = location.href;
 const vistas = ['vista-login', 'vista-sucursal', 'vista-pos'].map((id) => document.getElementById(id));
 if (vistas.every((v) => v.hidden)) vistas[0].hidden = false;  // until the start-up sequence picks one
+// The view's entrance animations end before the screenshot.
+await Promise.all(document.getAnimations()
+  .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+  .map((a) => a.finished.catch(() => null)));
 return JSON.stringify(r);
 )JS";
 
@@ -102,17 +116,15 @@ void al_evaluar(GObject* objeto, GAsyncResult* resultado, gpointer datos) {
     g_application_quit(s->app);
     return;
   }
+  // What draws the window: the window tests run it without GL (tests/ventana/comun.py).
+  GskRenderer* renderizador = gtk_native_get_renderer(GTK_NATIVE(gtk_widget_get_root(GTK_WIDGET(s->vista))));
+  std::cout << "renderizador=" << (renderizador ? G_OBJECT_TYPE_NAME(renderizador) : "ninguno") << std::endl;
   char* texto = jsc_value_to_string(v);
   std::cout << "resultado=" << texto << std::endl;
   g_free(texto);
   g_object_unref(v);
-  // Let the view's entrance animation finish before the screenshot.
-  g_timeout_add(1500, [](gpointer d) -> gboolean {
-    auto* s2 = static_cast<Sonda*>(d);
-    webkit_web_view_get_snapshot(s2->vista, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 al_capturar, s2);
-    return G_SOURCE_REMOVE;
-  }, s);
+  webkit_web_view_get_snapshot(s->vista, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               al_capturar, s);
 }
 
 }  // namespace

@@ -5,8 +5,9 @@ The demo build of tindali-pos runs under Xvfb against nube-demo (the demo build'
 127.0.0.1:47870) with a private cupsd whose raw queue "Tiquetes" writes each job to a file. xdotool types
 as a cashier and a barcode scanner would: sign in, scan two codes, F9, Enter to pay the pre-filled cash,
 then F10 to reprint. The test then checks the sale reached the simulated cloud with its lines and that
-both receipts reached the queue as ESC/POS bytes. Screenshots of the selling view and of the finish
-dialog go to the capture folder. Every process is started here and stopped by its PID.
+both receipts reached the queue as ESC/POS bytes, and that the window ran no machine code generated at
+run time (it runs without GL, comun.entorno). Screenshots of the selling view and of the finish dialog
+go to the capture folder. Every process is started here and stopped by its PID.
 
     venta_completa.py TINDALI_POS POS_CMD NUBE_DEMO CAPTURAS_DIR
 """
@@ -22,7 +23,7 @@ import time
 import urllib.request
 import zlib
 
-from comun import entorno, iniciar_xvfb, parar
+from comun import codigo_generado, entorno, iniciar_xvfb, parar
 
 POS, POS_CMD, NUBE, CAPTURAS = sys.argv[1:5]
 ID_APP = "com.kovatec.tindali.pos.demo"
@@ -39,22 +40,24 @@ def comprobar(condicion, texto):
     return condicion
 
 
-def esperar(condicion, segundos, que):
+def esperar(condicion, segundos, que, anotar=True):
     limite = time.monotonic() + segundos
     while time.monotonic() < limite:
         r = condicion()
         if r:
             return r
         time.sleep(0.2)
-    comprobar(False, f"no pasó en {segundos} s: {que}")
+    if anotar:
+        comprobar(False, f"no pasó en {segundos} s: {que}")
     return None
 
 
-def puerto_libre(puerto):
+def escucha(puerto):
+    """Whether something accepts connections on the loopback port. (A trial bind would also fail for a
+    minute after the previous run, while its closed connections linger in TIME_WAIT.)"""
     with socket.socket() as s:
-        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
-            s.bind(("127.0.0.1", puerto))
+            s.connect(("127.0.0.1", puerto))
             return True
         except OSError:
             return False
@@ -173,7 +176,7 @@ def captura(env, nombre):
 
 def main():
     os.makedirs(CAPTURAS, exist_ok=True)
-    if not puerto_libre(PUERTO_NUBE):
+    if escucha(PUERTO_NUBE):
         print(f"FALLO: el puerto {PUERTO_NUBE} de la nube de demostración está ocupado")
         return 1
     raiz = tempfile.mkdtemp(prefix="tindali-punta-")
@@ -184,7 +187,7 @@ def main():
         cups.agregar_cola("Tiquetes")
         env = entorno(raiz, pantalla, CUPS_SERVER=cups.socket)
         nube = subprocess.Popen([NUBE, "--puerto", str(PUERTO_NUBE)], stdout=subprocess.DEVNULL)
-        esperar(lambda: not puerto_libre(PUERTO_NUBE), 20, "nube-demo escucha")
+        esperar(lambda: escucha(PUERTO_NUBE), 20, "nube-demo escucha")
 
         # The till's printer is the private queue; after each sale it prints one copy without asking.
         config = pos_cmd(env, "config_impresion")
@@ -204,15 +207,19 @@ def main():
         xdotool(env, "windowfocus", "--sync", ventana[0])
         time.sleep(3)  # the page loads and puts the focus in the user field
 
-        # Sign in as the cashier; one branch, no shift required: straight to selling.
+        # Sign in as the cashier; one branch, no shift required: straight to selling. Keys typed before
+        # the page is ready are lost, so an attempt the cloud never hears of is typed again.
+        entro = None
         for _ in range(3):
             tecla(env, "ctrl+a")
             teclear(env, "cajero")
             tecla(env, "Tab")
             teclear(env, "cajero123")
             tecla(env, "Return")
-            if esperar(lambda: "auth/login" in " ".join(rutas_pedidas()), 10, "auth/login"):
+            entro = esperar(lambda: "auth/login" in " ".join(rutas_pedidas()), 10, "auth/login", anotar=False)
+            if entro:
                 break
+        comprobar(entro, "el ingreso no llegó a la nube en tres intentos")
         esperar(lambda: any(r.startswith("descorche/resumen") for r in rutas_pedidas()), 60,
                 "la descarga del catálogo al entrar")
         time.sleep(1)
@@ -256,6 +263,8 @@ def main():
                 shutil.copy(t, os.path.join(CAPTURAS, "tiquete-punta-a-punta.bin"))
         comprobar(reimpreso, "F10 no reimprimió")
         comprobar(pos.poll() is None, "tindali-pos terminó antes de tiempo")
+        generado = codigo_generado(pos.pid)
+        comprobar(not generado, f"tindali-pos: código máquina generado en ejecución: {generado[:4]}")
     finally:
         parar(pos)
         parar(nube)

@@ -24,7 +24,7 @@ def main():
     raiz = tempfile.mkdtemp(prefix="tindali-medir-ventana-")
     xvfb, pantalla = iniciar_xvfb()
     try:
-        env = entorno(raiz, pantalla)
+        env = entorno(raiz, pantalla, sin_gl=False)  # the window as it draws in use
         p = subprocess.run([SONDA, "--datos", os.path.join(raiz, "sonda"), "--web", "http://127.0.0.1:9/",
                             "--captura", os.path.join(raiz, "c.png"), "--guion", GUION],
                            env=env, capture_output=True, text=True, timeout=180)
