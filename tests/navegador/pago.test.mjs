@@ -146,10 +146,16 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   assert.equal(await filaMonto(p, 0).inputValue(), '50.000');
   assert.equal(await texto(p, '#f-regreso'), '$26.600');
   assert.deepEqual(await restante(p), ['Regreso:', '$26.600']);
-  // A transfer gives no change: only the remaining line shows the excess.
+  // A transfer never gives change: above the total it is an error, in the dialog and in the core,
+  // and nothing is stored.
   await filaMetodo(p, 0).selectOption({ label: 'Bancolombia' });
   assert.equal(await texto(p, '#f-regreso'), '$0');
-  assert.deepEqual(await restante(p), ['Regreso:', '$26.600']);
+  assert.deepEqual(await restante(p), ['Los pagos que no son en efectivo superan el total:', '$26.600']);
+  await filaMonto(p, 0).press('Enter');
+  await p.waitForFunction(() => document.getElementById('pago-error').textContent !== '');
+  assert.equal(await texto(p, '#pago-error'), 'Los pagos que no son en efectivo superan el total');
+  assert.equal(await p.locator('#pago').getAttribute('open'), '');
+  assert.equal((await nucleo(p, 'tiempos_venta')).ventas, 0);
   await filaMetodo(p, 0).selectOption({ label: 'Caja principal' });
 
   // A chip writes the first row and hands the focus to the confirm button.

@@ -130,7 +130,7 @@ test('tecleo en la caja: busca tras la pausa y solo pinta la última búsqueda',
   await p.locator('#buscar').pressSequentially('arroz');
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 1);
   assert.equal(await p.locator('#grilla .tarjeta').first().getAttribute('data-clave'), '12');
-  assert.equal(await texto(p, '#pie-texto'), 'Mostrando 1 de 1 productos');
+  assert.equal(await texto(p, '#pie-texto'), 'Mostrando 1 de 1 producto');
   // Un nombre que un solo producto tiene, con Enter, lo agrega.
   await p.locator('#buscar').press('Enter');
   await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
