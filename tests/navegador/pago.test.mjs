@@ -4,6 +4,7 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { DURACION_AVISO } from '../../page/src/aviso-cola.js';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, avisos,
   retenerComando,
@@ -198,13 +199,23 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   assert.equal(await texto(p, '#f-regreso'), '$10.000');
   await capturasClaroOscuro(p, 'pago-contado-dos-medios');
 
+  // The page's clock stands still while the notices are looked at.
+  await p.clock.pauseAt(await p.evaluate(() => Date.now()) + 1000);
   await filaMonto(p, 1).press('Enter');
   await p.locator('#pago').waitFor({ state: 'hidden' });
   assert.equal(await texto(p, '#carrito-resumen'), 'Sin productos');
   assert.equal(await texto(p, '#carrito-titulo'), 'Venta 1');
   assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
-  // The sale's notice, then (al_finalizar "IMPRIMIR", no printer) the printing one.
-  await esperarAviso(p, 'Venta guardada sin imprimir');
+  // The sale's notice stays for its whole time although the printing one (al_finalizar "IMPRIMIR",
+  // no printer) came a moment later: that one waits its turn in the bubble.
+  await esperarAviso(p, 'Venta guardada · $23.400');
+  await enCalma(p);
+  assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada · $23.400');
+  await capturasClaroOscuro(p, 'aviso-venta-sin-impresora');
+  await p.clock.runFor(DURACION_AVISO);
+  assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada sin imprimir');
+  await capturasClaroOscuro(p, 'aviso-sin-imprimir');
+  await p.clock.resume();
   const vistos = await avisos(p);
   const i = vistos.findIndex((a) => a.titulo === 'Venta guardada · $23.400');
   assert.ok(i >= 0, JSON.stringify(vistos));
@@ -488,7 +499,7 @@ test('pregunta de copias: la de la configuración preelegida; Escape no imprime 
     return { fondo: getComputedStyle(a).backgroundColor, x: Math.round(r.x + 5), y: Math.round(r.y + r.height / 2) };
   });
   assert.deepEqual(await pixel(p, x, y), fondo.match(/\d+/g).slice(0, 3).map(Number));
-  await captura(p, 'pago-copias-claro');
+  await capturasClaroOscuro(p, 'aviso-venta-con-impresora-copias');
   await p.clock.resume();
   await p.keyboard.press('Escape');
   await p.locator('#dlg-copias').waitFor({ state: 'hidden' });
