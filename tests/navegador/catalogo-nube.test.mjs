@@ -88,12 +88,20 @@ async function abrir(retener = () => null) {
     await ruta.continue();
   });
   await servirEntradaPropia(p, ENTRADA);
-  await p.goto(sp.direccion, { waitUntil: 'load' });
-  await p.waitForSelector('html[data-venta-lista="si"]');
-  // The entry's silent catalogue download ends in a new search that repaints the grid: a test starts
-  // once it is over, or that search could land in the middle of its scrolling.
-  await enCalma(p);
+  await listaTrasDescarga(p, () => p.goto(sp.direccion, { waitUntil: 'load' }));
   return p;
+}
+
+// The entry's silent catalogue download ends in a new search that repaints the grid and overtakes any
+// search begun meanwhile: a test starts once the download has answered and the page has settled,
+// or that search could drop a scan of the test's or land in the middle of its scrolling.
+async function listaTrasDescarga(p, cargar) {
+  const descarga = p.waitForResponse((r) => r.url().endsWith('/comando')
+    && JSON.parse(r.request().postData() ?? '{}').nombre === 'sincronizar_catalogo');
+  await cargar();
+  await p.waitForSelector('html[data-venta-lista="si"]');
+  await descarga;
+  await enCalma(p);
 }
 
 const cuantas = (p) => p.locator('#grilla .tarjeta').count();
@@ -170,9 +178,7 @@ test('una etiqueta de balanza agrega los kilogramos que el núcleo lee', async (
 test('la etiqueta de balanza de un producto en $0: "Producto sin precio", el código queda en la caja y nada más', async () => {
   const p = await abrir();
   await vigilarAvisos(p);
-  await p.reload({ waitUntil: 'load' });
-  await p.waitForSelector('html[data-venta-lista="si"]');
-  await enCalma(p);
+  await listaTrasDescarga(p, () => p.reload({ waitUntil: 'load' }));
   const codigo = etiqueta('200012401750');
   for (const escrito of [codigo, '124']) { // the label, then the product's own code
     await p.locator('#buscar').fill(escrito);
