@@ -181,7 +181,14 @@ var MotorPrecio = (function () {
         if (tipo !== 'PRECIO_COMPRA') {
           var r = (lista && texto(lista.redondeo)) ||
             (reglas && !Array.isArray(reglas) && texto(reglas.r)) || 'NINGUNO';
-          precio = redondear(precio, r);
+          var conPaso = redondear(precio, r);
+          // El paso de un descuento no deja en $0 un precio que no lo era, ni lo sube por encima del de
+          // catálogo cuando el descuento lo dejaba debajo (−5 % de $66 con paso 100 daría $100): ahí se
+          // redondea al peso. El margen sobre el costo conserva su paso.
+          if (tipo !== 'MARGEN_COMPRA' && precio > 0 && (conPaso <= 0 || (conPaso > base && precio <= base))) {
+            conPaso = Math.min(redondear(precio, '1'), base);
+          }
+          precio = conPaso;
         }
       }
     }

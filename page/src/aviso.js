@@ -1,14 +1,47 @@
-// Burbuja de aviso: una a la vez; la nueva reemplaza a la anterior y se va sola a los 3,2 s.
-let temporizador = 0;
+// La burbuja de avisos: los avisos hacen fila (aviso-cola.js) y la burbuja vive en la capa superior
+// del navegador (popover), por encima del fondo de cualquier diálogo modal: ningún z-index llega ahí.
+import { crearColaAvisos } from './aviso-cola.js';
+
+const caja = () => document.getElementById('aviso');
+
+// Capa superior: lo último que entra queda encima. Un diálogo abierto después de la burbuja la
+// taparía; por eso se la saca y se la vuelve a poner (también reinicia su animación de entrada).
+function alFrente() {
+  const c = caja();
+  c.hidden = false;
+  if (typeof c.showPopover !== 'function') return;
+  if (c.matches(':popover-open')) c.hidePopover();
+  c.showPopover();
+}
+
+function mostrar({ titulo, detalle }) {
+  document.getElementById('aviso-titulo').textContent = titulo;
+  document.getElementById('aviso-detalle').textContent = detalle;
+  const c = caja();
+  // Ocultar y mostrar de nuevo reinicia la animación de entrada aunque ya estuviera a la vista.
+  c.hidden = true;
+  void c.offsetWidth;
+  alFrente();
+}
+
+function ocultar() {
+  const c = caja();
+  if (typeof c.hidePopover === 'function' && c.matches(':popover-open')) c.hidePopover();
+  c.hidden = true;
+}
+
+const cola = crearColaAvisos({
+  mostrar,
+  ocultar,
+  esperar: (fn, ms) => setTimeout(fn, ms),
+  cancelar: (id) => clearTimeout(id),
+});
 
 export function avisar(titulo, detalle = '') {
-  const caja = document.getElementById('aviso');
-  document.getElementById('aviso-titulo').textContent = titulo ?? '';
-  document.getElementById('aviso-detalle').textContent = detalle ?? '';
-  // Ocultar y mostrar de nuevo reinicia la animación de entrada aunque ya estuviera a la vista.
-  caja.hidden = true;
-  void caja.offsetWidth;
-  caja.hidden = false;
-  clearTimeout(temporizador);
-  temporizador = setTimeout(() => { caja.hidden = true; }, 3200);
+  cola.avisar(titulo, detalle);
+}
+
+// Un diálogo que se abre con un aviso a la vista: el aviso sigue encima.
+export function avisoSobreDialogos() {
+  if (cola.visible()) alFrente();
 }

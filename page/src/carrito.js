@@ -29,6 +29,7 @@ export const venta = {
   descorche: { activo: false, modo: modoInicial(), turno: 0 },
   consumidorFinal: { nombre: 'Consumidor Final', documento: DOC_CONSUMIDOR_FINAL },
   formaDefecto: 'CONTADO',
+  formaLeida: false, // false hasta la primera lectura de los ajustes guardados
 };
 
 export function nuevaHoja(n) {
@@ -39,6 +40,18 @@ venta.ventas.push(nuevaHoja(1));
 
 export function hojaActual() {
   return venta.ventas[venta.activa];
+}
+
+// The saved default payment form. The sheets made before the settings were first read (sheet 1, at
+// start) took "CONTADO"; that first read gives them the default like any later sheet, unless the
+// cashier already chose a form on them.
+export function ponerFormaDefecto(forma) {
+  const primera = !venta.formaLeida;
+  venta.formaDefecto = forma;
+  venta.formaLeida = true;
+  if (!primera) return;
+  for (const v of venta.ventas) if (!v.formaElegida) v.forma = forma;
+  pintarCabecera();
 }
 
 export function agregar(producto, delta, opciones = {}) {
@@ -212,33 +225,54 @@ function desarmar() {
   clearTimeout(relojArmada);
 }
 
+// Each tab is one control, clickable all over: its name, the blue count of lines and the close cross.
+// A tab's content is presentational to assistive technology, so the cross is not a button of its
+// own inside it (a control inside a control): it is drawn for the mouse, and the keyboard closes the
+// focused tab with Delete. Arrows move between tabs; Enter or Space opens one.
 export function pintarPestanas() {
   desarmar();
   const cont = document.getElementById('pestanas');
   const piezas = venta.ventas.map((v, i) => {
-    const tab = el('div', 'pestana');
+    const actual = i === venta.activa;
+    const n = v.lineas.size;
+    const tab = el('div', 'pestana', el('span', 'pestana-abrir', `Venta ${v.n}`));
     tab.setAttribute('role', 'tab');
-    tab.setAttribute('aria-selected', String(i === venta.activa));
+    tab.setAttribute('aria-selected', String(actual));
+    tab.setAttribute('aria-keyshortcuts', 'Delete');
+    tab.tabIndex = actual ? 0 : -1;
     tab.dataset.n = String(v.n);
-    const abrir = el('button', 'pestana-abrir', `Venta ${v.n}`);
-    abrir.type = 'button';
-    abrir.addEventListener('click', () => elegirHoja(i));
-    tab.append(abrir);
-    if (v.lineas.size > 0) tab.append(el('span', 'pill-cuenta', String(v.lineas.size)));
-    const x = boton('pestana-cerrar', 'cerrar', `Cerrar Venta ${v.n}`, (e) => {
-      e.stopPropagation();
-      cerrarPestana(v, tab, x);
-    });
+    if (n > 0) tab.append(el('span', 'pill-cuenta', String(n), el('span', 'solo-lector', n === 1 ? ' producto' : ' productos')));
+    const x = el('span', 'pestana-cerrar', icono('cerrar'));
+    x.setAttribute('aria-hidden', 'true');
     x.title = 'Cerrar esta venta';
     tab.append(x);
+    tab.addEventListener('click', (e) => {
+      if (x.contains(e.target)) cerrarPestana(v, tab, x);
+      else elegirHoja(i);
+    });
+    tab.addEventListener('keydown', (e) => teclaPestana(e, v, i, tab, x));
     return tab;
   });
-  const nueva = el('button', 'pestana pestana-nueva', icono('mas'), 'Nueva');
-  nueva.type = 'button';
+  cont.replaceChildren(...piezas);
+  const nueva = document.getElementById('pestana-nueva');
   nueva.title = venta.descorche.activo ? 'Atender otro cliente sin perder esta venta'
     : 'Atender otro cliente sin perder esta venta (F4)';
-  nueva.addEventListener('click', nuevaVenta);
-  cont.replaceChildren(...piezas, nueva);
+}
+
+function teclaPestana(e, v, i, tab, x) {
+  if (e.key === 'Enter' || e.key === ' ') {
+    e.preventDefault();
+    elegirHoja(i);
+  } else if (e.key === 'Delete') {
+    e.preventDefault();
+    cerrarPestana(v, tab, x);
+  } else if (e.key === 'ArrowRight' || e.key === 'ArrowLeft') {
+    e.preventDefault();
+    const tabs = [...document.querySelectorAll('#pestanas [role="tab"]')];
+    const otra = tabs[(i + (e.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length];
+    for (const t of tabs) t.tabIndex = t === otra ? 0 : -1;
+    otra.focus();
+  }
 }
 
 function trasCambioDeHoja() {
@@ -313,6 +347,7 @@ export function pintarCabecera() {
 function alCambiarForma() {
   const hoja = hojaActual();
   hoja.forma = document.getElementById('forma-pago').value;
+  hoja.formaElegida = true;
   if (hoja.forma === 'CREDITO' && hoja.cliente?.documento === DOC_CONSUMIDOR_FINAL) {
     avisar('Elige el cliente', 'A crédito la venta necesita un cliente distinto a Consumidor Final.');
     document.getElementById('cliente-buscar').focus();
@@ -379,6 +414,7 @@ export async function cargarDescorche() {
 }
 
 export function iniciarCarrito() {
+  document.getElementById('pestana-nueva').addEventListener('click', nuevaVenta);
   document.getElementById('forma-pago').addEventListener('change', alCambiarForma);
   document.getElementById('vaciar').addEventListener('click', vaciar);
   for (const b of document.querySelectorAll('#modo-venta [data-modo-venta]')) {

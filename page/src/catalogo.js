@@ -94,7 +94,9 @@ export async function buscar(textoCrudo, desdeEnter = false) {
     }
     if (seq !== catalogo.busquedaSeq) return;
     if (r && r.producto) {
-      agregar(r.producto, Number(r.cantidad) || 0);
+      // Only a line really added empties the box and says the kilograms: a product at $0 leaves
+      // "Producto sin precio" alone and the code in the box.
+      if (agregar(r.producto, Number(r.cantidad) || 0).resultado !== 'guardada') return;
       const kg = new Intl.NumberFormat('es-CO', { maximumFractionDigits: 3 }).format(Number(r.cantidad) || 0);
       avisar(String(r.producto.nombre ?? ''), `${kg} kg leídos de la balanza`);
       trasAgregarEscaneo(seq);
@@ -107,14 +109,14 @@ export async function buscar(textoCrudo, desdeEnter = false) {
     const r = await invocar('buscar_productos', { q: texto, categoria, desde: 0 });
     productos = Array.isArray(r) ? r : [];
   } catch {
+    if (seq === catalogo.busquedaSeq) marcarRespondio();
     return;
   }
   if (seq !== catalogo.busquedaSeq) return;
 
   const d = decidirBusqueda(productos, texto, desdeEnter);
   if (d.agregar) {
-    agregar(d.agregar, 1);
-    trasAgregarEscaneo(seq);
+    if (agregar(d.agregar, 1).resultado === 'guardada') trasAgregarEscaneo(seq);
     return;
   }
   let total;
@@ -142,7 +144,14 @@ export async function buscar(textoCrudo, desdeEnter = false) {
   if (desdeEnter && d.mostrar.length === 0) caja().select();
 }
 
+// Hasta que la primera búsqueda conteste no se sabe si el catálogo está vacío: se ve "Cargando
+// productos…", nunca el panel de catálogo vacío.
+function marcarRespondio() {
+  document.getElementById('catalogo-cargando').hidden = true;
+}
+
 export function pintarGrilla(texto = '', categoria = catalogo.categoria) {
+  marcarRespondio();
   const g = document.getElementById('grilla');
   pintarTarjetas(filasGrilla(catalogo.visibles));
   const nada = catalogo.visibles.length === 0;
@@ -215,6 +224,10 @@ export function vaciarGrilla() {
   catalogo.hayMas = false;
   catalogo.ultimoFiltro = null;
   document.getElementById('grilla').replaceChildren();
+  document.getElementById('grilla').hidden = true;
+  document.getElementById('catalogo-vacio').hidden = true;
+  document.getElementById('sin-resultados').hidden = true;
+  document.getElementById('catalogo-cargando').hidden = false;
   pintarPie();
 }
 
@@ -230,7 +243,9 @@ async function cargarDemo() {
   }
   await cargarCategorias();
   await buscar('', false);
-  avisar(`${FMT.format(Number(n) || 0)} productos de prueba cargados`, 'Ya puedes buscar, escanear y cobrar.');
+  const cuantos = Number(n) || 0;
+  avisar(cuantos === 1 ? '1 producto de prueba cargado' : `${FMT.format(cuantos)} productos de prueba cargados`,
+    'Ya puedes buscar, escanear y cobrar.');
   caja().focus();
 }
 
@@ -274,8 +289,9 @@ export async function sincronizarCatalogo({ silencioso = false } = {}) {
     await cargarCategorias();
     await buscar(caja().value, false);
     if (!silencioso) {
+      const n = Number(r?.productos) || 0;
       avisar('Catálogo actualizado',
-        `${FMT.format(Number(r?.productos) || 0)} productos de ${String(sesion.sucursal?.nombre ?? '')}.`);
+        `${FMT.format(n)} ${n === 1 ? 'producto' : 'productos'} de ${String(sesion.sucursal?.nombre ?? '')}.`);
     }
   } catch (e) {
     const texto = String(e);

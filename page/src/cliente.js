@@ -11,6 +11,9 @@ let resaltado = -1;
 let relojTecleo = 0;
 let relojCierre = 0;
 let turno = 0;
+let pedido = ''; // el texto que el cajero escribió: la lista que Enter debe usar es la de este texto
+let listado = null; // el texto de la lista que se ve (null: ninguna)
+let enCamino = null; // { texto, promesa } de la última búsqueda pedida
 
 const campo = () => document.getElementById('cliente-buscar');
 const lista = () => document.getElementById('cliente-lista');
@@ -22,19 +25,39 @@ export function conConsumidorFinal(respuesta, texto, cf) {
   return cf && !lleno && cabe ? [cf, ...respuesta] : respuesta;
 }
 
-async function listar(texto) {
+// Cada búsqueda toma un turno: la respuesta de un texto más viejo se descarta, y ninguna abre la lista
+// cuando el campo ya no tiene el foco (el cliente ya se eligió, o el cajero se fue a otra parte).
+function listar(texto) {
   const mio = ++turno;
-  let r;
-  try {
-    r = await invocar('buscar_terceros', { q: texto });
-  } catch {
-    return; // la lista queda como estaba
+  const promesa = (async () => {
+    let r;
+    try {
+      r = await invocar('buscar_terceros', { q: texto });
+    } catch {
+      return; // la lista queda como estaba
+    }
+    if (mio !== turno || document.activeElement !== campo()) return;
+    const cf = venta.consumidorFinal;
+    entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, cf?.id !== undefined && cf?.id !== null ? cf : null);
+    resaltado = -1;
+    listado = texto;
+    pintarLista();
+  })();
+  enCamino = { texto, promesa };
+  return promesa;
+}
+
+// Enter elige de la lista del texto tal como se escribió: si esa lista aún no llega (el teclado le
+// ganó a los 80 ms o a la respuesta), la espera; nunca elige de la lista de un texto anterior.
+async function elegirConEnter() {
+  const texto = pedido;
+  clearTimeout(relojTecleo);
+  if (listado !== texto || lista().hidden) {
+    await (enCamino?.texto === texto ? enCamino.promesa : listar(texto));
+    if (pedido !== texto || listado !== texto || lista().hidden) return;
   }
-  if (mio !== turno) return;
-  const cf = venta.consumidorFinal;
-  entradas = conConsumidorFinal(Array.isArray(r) ? r : [], texto, cf?.id !== undefined && cf?.id !== null ? cf : null);
-  resaltado = -1;
-  pintarLista();
+  const c = entradas[resaltado >= 0 ? resaltado : 0];
+  if (c) elegirCliente(c);
 }
 
 function pintarLista() {
@@ -63,7 +86,9 @@ function pintarLista() {
 function cerrarLista() {
   lista().hidden = true;
   campo().setAttribute('aria-expanded', 'false');
+  campo().removeAttribute('aria-activedescendant');
   resaltado = -1;
+  listado = null;
 }
 
 function mover(d) {
@@ -76,6 +101,9 @@ function mover(d) {
 }
 
 export function elegirCliente(c) {
+  // Lo que venga en camino ya no abre la lista: el cliente está elegido.
+  turno += 1;
+  clearTimeout(relojTecleo);
   hojaActual().cliente = c;
   cerrarLista();
   campo().value = textoCliente(c);
@@ -88,10 +116,12 @@ export function iniciarCliente() {
   f.addEventListener('focus', () => {
     clearTimeout(relojCierre);
     f.select();
+    pedido = '';
     listar('');
   });
   f.addEventListener('input', () => {
     clearTimeout(relojTecleo);
+    pedido = f.value;
     relojTecleo = setTimeout(() => listar(f.value), 80);
   });
   f.addEventListener('keydown', (e) => {
@@ -100,10 +130,11 @@ export function iniciarCliente() {
       mover(e.key === 'ArrowDown' ? 1 : -1);
     } else if (e.key === 'Enter') {
       e.preventDefault();
-      const c = entradas[resaltado >= 0 ? resaltado : 0];
-      if (c && !lista().hidden) elegirCliente(c);
+      elegirConEnter();
     } else if (e.key === 'Escape') {
       e.preventDefault();
+      turno += 1;
+      clearTimeout(relojTecleo);
       cerrarLista();
       f.value = textoCliente(hojaActual().cliente);
       enfocarBuscar();
@@ -112,6 +143,8 @@ export function iniciarCliente() {
   f.addEventListener('blur', () => {
     clearTimeout(relojCierre);
     relojCierre = setTimeout(() => {
+      turno += 1;
+      clearTimeout(relojTecleo);
       cerrarLista();
       pintarCabecera();
     }, 120);

@@ -1,7 +1,7 @@
 // Los ajustes de la caja que guarda el núcleo (impresión, venta, balanza, valores por defecto) y los
 // que solo viven en la página: la fecha del documento y el empleado, que van con cada venta.
 import { invocar } from './puente.js';
-import { venta } from './carrito.js';
+import { venta, ponerFormaDefecto } from './carrito.js';
 
 export let configImp = null; // registro de config_impresion, o null si no se pudo leer
 export let fechaDocumento = null; // "AAAA-MM-DD"; null es hoy
@@ -25,7 +25,10 @@ function pintarPuntoConfig() {
 
 function tomar(c) {
   configImp = c && typeof c === 'object' ? c : null;
-  venta.formaDefecto = configImp?.forma_pago_defecto === 'CREDITO' ? 'CREDITO' : 'CONTADO';
+  const forma = configImp?.forma_pago_defecto === 'CREDITO' ? 'CREDITO' : 'CONTADO';
+  // Unread settings leave the sheets made so far waiting for the first real read.
+  if (configImp) ponerFormaDefecto(forma);
+  else venta.formaDefecto = forma;
   pintarPuntoConfig();
 }
 

@@ -7,6 +7,7 @@
 // - Escape cierra sin acción, salvo en un diálogo marcado con data-obligatorio;
 // - al cerrarse un diálogo con la vista de venta a la vista, el foco vuelve al buscador.
 import { vistaVisible, enfocarBuscar } from './vistas.js';
+import { avisoSobreDialogos } from './aviso.js';
 
 const acciones = new Map(); // id del diálogo → acción al confirmar
 const enCurso = new Set(); // diálogos cuya acción asíncrona aún no termina
@@ -16,9 +17,16 @@ export function alConfirmar(idDialogo, accion) {
 }
 
 // Abre un diálogo y pone el foco en su primer campo útil (si no, quedaría en la X de la cabeza).
+// Ninguno se abre encima del cobro: espera a que el cobro se cierre.
 export function abrirDialogo(dialogo, campo) {
+  const cobro = document.getElementById('pago');
+  if (cobro?.open && dialogo !== cobro) {
+    cobro.addEventListener('close', () => abrirDialogo(dialogo, campo), { once: true });
+    return;
+  }
   dialogo.returnValue = '';
   dialogo.showModal();
+  avisoSobreDialogos();
   if (campo) campo.focus();
 }
 

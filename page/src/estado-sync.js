@@ -17,12 +17,16 @@ export async function actualizarEstado() {
     // Se queda la última cuenta leída.
   }
   const boton = document.getElementById('estado-sync');
-  boton.toggleAttribute('data-en-linea', enLinea);
-  const base = enLinea ? 'En línea' : 'Sin conexión';
+  boton.toggleAttribute('data-en-linea', enLinea === true);
+  // Until the cloud has answered once the till knows neither: it says so, in a neutral tone.
+  boton.toggleAttribute('data-sin-saber', enLinea === null);
+  let base = 'Sin conexión';
+  if (enLinea === null) base = 'Conectando…';
+  else if (enLinea) base = 'En línea';
   document.getElementById('estado-texto').textContent =
     pendientesSync > 0 ? `${base} · ${pendientesSync} por subir` : base;
   boton.title = pendientesSync > 0
-    ? `${pendientesSync} ventas pendientes · Toca para reintentar subida`
+    ? `${pendientesSync === 1 ? '1 venta pendiente' : `${pendientesSync} ventas pendientes`} · Toca para reintentar subida`
     : 'Toca para actualizar catálogo';
 }
 

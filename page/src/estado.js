@@ -3,7 +3,8 @@
 
 export let sesion = null; // registro de la sesión (estado_sesion, iniciar_sesion, elegir_sucursal) o null
 export let turno = null; // turno abierto o null
-export let enLinea = false; // Tindali contestó en el último contacto
+// Tindali contestó en el último contacto; null hasta la primera respuesta (ni en línea ni sin conexión).
+export let enLinea = null;
 
 export function ponerSesion(s) {
   sesion = s && typeof s === 'object' ? s : null;

@@ -2,6 +2,7 @@
 // de un producto y la píldora de resumen. Los cálculos los hace el motor (global MotorPrecio).
 import { invocar } from './puente.js';
 import { impuestosDe } from './impuestos.js';
+import { redondearPesos } from './numeros.js';
 
 const SVG = 'http://www.w3.org/2000/svg';
 
@@ -62,10 +63,6 @@ export function textoCalculoLista(tipo, pct) {
   return num(pct) > 0 ? `-${porcentajeTexto(pct)}%` : '';
 }
 
-function redondearPeso(x) {
-  return Math.round(Number(x.toPrecision(15))) + 0;
-}
-
 // `lista` es la lista de paquetes de la tarjeta o del renglón, o nada para el producto suelto.
 export function resolverPrecioProducto(producto, lista) {
   const antes = num(lista ? lista.precio : producto?.precio);
@@ -91,7 +88,7 @@ export function resolverPrecioProducto(producto, lista) {
   if (r.origen_precio === 'LISTA') r = m.aplicarPisoCosto(r, costo, reglas);
   if (r.origen_precio !== 'LISTA' && r.origen_precio !== 'PISO_COSTO') return sinLista;
   return {
-    precio: lista ? r.precio : redondearPeso(r.precio),
+    precio: lista ? r.precio : redondearPesos(r.precio),
     precioBase: antes,
     origen: r.origen_precio,
     badge: r.origen_precio === 'PISO_COSTO' ? 'Costo' : textoCalculoLista(r.tipo_calculo, r.porcentaje_aplicado),

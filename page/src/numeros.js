@@ -16,8 +16,17 @@ export function redondearA(n, decimales) {
   return Math.round(Number((finito(n) * f).toPrecision(15))) / f + 0;
 }
 
+// A pesos enteros, igual que el núcleo (src/lib/dinero.hpp): primero el decimal que el doble binario
+// representa, a 15 cifras significativas (0,283 × 1500 es 424,4999… en binario y 424,5 en la tienda),
+// luego las mitades lejos del cero. Desde 1e15 cada cifra es un peso que cuenta: ahí no hay paso a 15.
+export function redondearPesos(n) {
+  const x = finito(n);
+  const d = Math.abs(x) < 1e15 ? Number(x.toPrecision(15)) : x;
+  return (d < 0 ? -Math.round(-d) : Math.round(d)) + 0;
+}
+
 export function pesos(n) {
-  return '$' + ENTERO.format(redondearA(n, 0));
+  return '$' + ENTERO.format(redondearPesos(n));
 }
 
 export function soloDigitos(texto) {
@@ -69,5 +78,5 @@ export function existenciaTexto(n) {
 
 // Precio de una tarjeta: entero con agrupación y sin "$".
 export function precioTarjeta(n) {
-  return ENTERO.format(redondearA(n, 0));
+  return ENTERO.format(redondearPesos(n));
 }

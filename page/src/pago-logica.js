@@ -66,17 +66,24 @@ export function montosRapidos(objetivo) {
   return salida.slice(0, 5);
 }
 
+// El texto con que el núcleo rechaza esa venta; el diálogo lo muestra antes, con el exceso.
+export const TEXTO_OTROS_DE_MAS = 'Los pagos que no son en efectivo superan el total';
+
 // Todo lo que el diálogo muestra después de cada cambio. `filas`: [{ valor, forma }] en orden.
 export function resumenPago({ bruto, descuento = 0, descorche = 0, filas = [], credito = false }) {
   const cobrar = num(bruto) - num(descuento) + num(descorche);
   const recibido = filas.reduce((a, f) => a + num(f.valor), 0);
   const efectivo = filas.reduce((a, f) => a + (f.forma === 'EFECTIVO' ? num(f.valor) : 0), 0);
-  // El regreso solo sale del efectivo.
-  const regreso = Math.max(0, Math.min(recibido - cobrar, efectivo));
+  // El regreso solo sale del efectivo: otros medios por encima de lo que se cobra serían efectivo
+  // entregado que nunca entró, y el núcleo no guarda esa venta.
+  const otrosDeMas = Math.max(0, recibido - efectivo - cobrar);
+  const regreso = otrosDeMas > 0 ? 0 : Math.max(0, Math.min(recibido - cobrar, efectivo));
   const falta = Math.max(0, cobrar - recibido);
   const progreso = cobrar > 0 ? Math.min(100, (recibido / cobrar) * 100) : 100;
   let restante;
-  if (falta > 0) {
+  if (otrosDeMas > 0) {
+    restante = { texto: `${TEXTO_OTROS_DE_MAS}:`, valor: pesos(otrosDeMas), tono: 'peligro' };
+  } else if (falta > 0) {
     restante = credito
       ? { texto: 'Queda a crédito:', valor: pesos(falta), tono: 'ambar' }
       : { texto: 'Falta por cubrir:', valor: pesos(falta), tono: 'peligro' };
@@ -96,6 +103,7 @@ export function resumenPago({ bruto, descuento = 0, descorche = 0, filas = [], c
     efectivo,
     regreso,
     falta,
+    otrosDeMas,
     progreso,
     cubierto: recibido >= cobrar,
     restante,
@@ -103,6 +111,28 @@ export function resumenPago({ bruto, descuento = 0, descorche = 0, filas = [], c
     objetivo,
     rapidos: montosRapidos(objetivo),
   };
+}
+
+// --- Consignación ---
+
+// La consignación se registra a precios de catálogo (el núcleo cobra cada línea por el precio del
+// producto, sin listas de paquete ni del cliente): la misma hoja con sus líneas sueltas a ese precio,
+// para que el diálogo muestre lo que quedará registrado.
+export function hojaConsignacion(hoja) {
+  const lineas = new Map();
+  for (const [clave, l] of hoja.lineas) {
+    lineas.set(clave, { ...l, lista: null, precioLista: null, precio: num(l.producto?.precio), origen_precio: 'BASE', mesa: false });
+  }
+  return { ...hoja, lineas };
+}
+
+// Cuando el carrito la valora distinto, el diálogo lo dice; null cuando coinciden.
+export function notaConsignacion(hoja, totalCarrito, totalCatalogo) {
+  if (num(totalCarrito) === num(totalCatalogo)) return null;
+  const porLista = [...hoja.lineas.values()].some((l) => l.origen_precio === 'LISTA' || l.origen_precio === 'PISO_COSTO');
+  return porLista
+    ? `Se registra a precios de catálogo. Con la lista de precio del cliente serían ${pesos(totalCarrito)}.`
+    : `Se registra a precios de catálogo. En el carrito suma ${pesos(totalCarrito)}.`;
 }
 
 // Menos de un minuto: segundos con un decimal a lo sumo; desde un minuto: minutos y segundos

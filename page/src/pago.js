@@ -17,7 +17,7 @@ import { calcular, desgloseImpuestos } from './venta-logica.js';
 import {
   ELECTRONICOS, formaDeMetodo, tipoDocumentoInicial, metodoInicial, esConsumidorFinal, descuentoGeneral,
   resumenPago, itemsVenta, pagosVenta, datosVenta, avisoVenta, avisoConsignacion, avisoElectronico,
-  avisoGuardadaSinTransmitir, ventaQuedoGuardada, fechaMasDias,
+  avisoGuardadaSinTransmitir, ventaQuedoGuardada, fechaMasDias, hojaConsignacion, notaConsignacion,
 } from './pago-logica.js';
 import { iniciarImpresion, imprimirVenta, recordarVenta } from './imprimir-venta.js';
 import { uuidV7 } from './uuid.js';
@@ -85,10 +85,9 @@ function nuevaFila(monto, metodo = null) {
   return fila;
 }
 
+// La fila nueva trae lo que aún falta por cobrar, descorche incluido: con menos el núcleo no guarda.
 function agregarMedio() {
-  const s = calcularResumen();
-  const resto = Math.max(0, s.bruto - s.descuento - s.recibido);
-  const fila = nuevaFila(resto);
+  const fila = nuevaFila(calcularResumen().falta);
   pintarResumen();
   const campo = fila.querySelector('input');
   campo.focus();
@@ -97,14 +96,19 @@ function agregarMedio() {
 
 // --- Resumen ---
 
-// En una consignación no van descuento ni descorche: el total es el del catálogo.
+// En una consignación no van descuento ni descorche, y se registra a precios de catálogo: el diálogo
+// muestra ese total, no el del carrito.
 function calcularResumen() {
   const hoja = hojaActual();
   const c = calcular(hoja, venta.descorche);
   const consignacion = esConsignacion();
+  const registrada = consignacion ? hojaConsignacion(hoja) : hoja;
+  const bruto = consignacion ? calcular(registrada).total : c.total;
   return {
+    registrada,
+    nota: consignacion ? notaConsignacion(hoja, c.total, bruto) : null,
     ...resumenPago({
-      bruto: c.total,
+      bruto,
       descuento: consignacion ? 0 : descuentoGeneral(soloDigitos($('descuento').value), c.total),
       descorche: consignacion ? 0 : c.descorche,
       filas: leerFilas(),
@@ -132,7 +136,6 @@ function pintarRapidos(s) {
 }
 
 function pintarResumen() {
-  const hoja = hojaActual();
   const s = calcularResumen();
 
   const nota = $('pago-descorche');
@@ -143,13 +146,15 @@ function pintarResumen() {
   ponerTexto($('f-bruto'), pesos(s.bruto));
   ponerOculto($('f-desc').parentElement, s.descuento === 0);
   ponerTexto($('f-desc'), `-${pesos(s.descuento)}`);
-  $('f-impuestos').replaceChildren(...desgloseImpuestos(hoja, s.descuento).map((g) =>
+  $('f-impuestos').replaceChildren(...desgloseImpuestos(s.registrada, s.descuento).map((g) =>
     el('div', 'fila-total', el('span', '', g.etiqueta), el('span', 'num', pesos(g.valor)))));
   ponerTexto($('f-regreso'), pesos(s.regreso));
   ponerOculto($('f-descorche').parentElement, s.descorche === 0);
   ponerTexto($('f-descorche'), pesos(s.descorche));
   ponerTexto($('f-total-etiqueta'), s.etiquetaTotal);
   ponerTexto($('pago-total'), pesos(s.cobrar));
+  ponerTexto($('consig-precios'), s.nota ?? '');
+  ponerOculto($('consig-precios'), s.nota === null);
 
   const barra = $('pago-progreso');
   barra.setAttribute('aria-valuenow', String(Math.round(s.progreso)));

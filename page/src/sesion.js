@@ -140,6 +140,8 @@ function pintarUsuario() {
   const sucursal = texto(sesion?.sucursal?.nombre);
   $('barra-sucursal').textContent = sucursal || 'Sucursal';
   $('avatar').textContent = iniciales(nombre);
+  // The initials are what the button shows, so its name starts with them.
+  $('avatar').setAttribute('aria-label', `${iniciales(nombre)} · Tu cuenta`);
   $('menu-avatar').textContent = iniciales(nombre);
   $('menu-nombre').textContent = typeof nombre === 'string' ? nombre : '';
   $('menu-detalle').textContent = [rolTexto(sesion?.rol), sucursal].filter(Boolean).join(' · ');

@@ -33,8 +33,13 @@ export function avisoSubida(r) {
   const subidas = Number(r?.subidas) || 0;
   const pendientes = Number(r?.pendientes) || 0;
   const error = typeof r?.ultimo_error === 'string' && r.ultimo_error !== '' ? sinPrefijoRed(r.ultimo_error) : '';
-  if (subidas > 0 && pendientes === 0) return ['Ventas sincronizadas', `Subieron ${subidas} a Tindali.`];
-  if (subidas > 0) return [`Subieron ${subidas} ventas`, error || `${pendientes} siguen pendientes.`];
+  if (subidas > 0 && pendientes === 0) {
+    return subidas === 1 ? ['Venta sincronizada', 'Subió 1 a Tindali.'] : ['Ventas sincronizadas', `Subieron ${subidas} a Tindali.`];
+  }
+  if (subidas > 0) {
+    return [subidas === 1 ? 'Subió 1 venta' : `Subieron ${subidas} ventas`,
+      error || (pendientes === 1 ? '1 sigue pendiente.' : `${pendientes} siguen pendientes.`)];
+  }
   if (r?.sin_red === true) return ['Sin conexión', 'Las ventas subirán automáticamente cuando vuelva internet.'];
   if (error) return ['Error al subir ventas', error];
   return null;

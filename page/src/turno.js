@@ -26,8 +26,30 @@ export async function refrescarTurno() {
   }
   pintarTurno();
   await actualizarEstado();
-  // Desde la lista de sucursales (cambio de sede) el latido también refresca: ahí no se pide turno.
-  if (!turno && exigeTurno() && enLinea && sesion && vistaVisible('vista-pos')) pedirApertura();
+  if (debeAbrirTurno()) pedirAperturaObligatoria();
+}
+
+// Desde la lista de sucursales (cambio de sede) el latido también refresca: ahí no se pide turno.
+function debeAbrirTurno() {
+  return !turno && exigeTurno() && enLinea && sesion !== null && vistaVisible('vista-pos');
+}
+
+// Nunca encima del cobro: la venta que se está cobrando se termina o se cancela primero, y entonces,
+// si el turno sigue faltando, se pide.
+let esperandoCobro = false;
+
+function pedirAperturaObligatoria() {
+  const pago = $('pago');
+  if (!pago.open) {
+    pedirApertura();
+    return;
+  }
+  if (esperandoCobro) return;
+  esperandoCobro = true;
+  pago.addEventListener('close', () => {
+    esperandoCobro = false;
+    if (debeAbrirTurno()) pedirApertura();
+  }, { once: true });
 }
 
 export function pintarTurno() {

@@ -1,7 +1,7 @@
 // Reglas puras de la venta: claves, totales, impuestos, descorche, hojas y búsqueda por código.
 // Sin DOM ni puente, para que node --test las pruebe tal cual.
 import { impuestosDe } from './impuestos.js';
-import { redondearA } from './numeros.js';
+import { redondearA, redondearPesos } from './numeros.js';
 
 export const POR_PAGINA = 60;
 export const DOC_CONSUMIDOR_FINAL = '222222222222';
@@ -11,9 +11,10 @@ function num(v) {
   return Number.isFinite(n) ? n : 0;
 }
 
-// A peso entero, las mitades hacia arriba, sin el ruido binario de un producto (1583.33 × 6).
+// A peso entero como el núcleo al guardar: sin el ruido binario de un producto (1583.33 × 6) y con
+// las mitades lejos del cero.
 export function redondearPeso(x) {
-  return redondearA(x, 0);
+  return redondearPesos(x);
 }
 
 export function claveLinea(producto, lista) {
@@ -249,7 +250,7 @@ export function cambiarModoCantidad(cantidadCampo, modoViejo, modoNuevo, cp) {
 
 export function textoPie(mostrados, total, hayMas, cargando) {
   const f = new Intl.NumberFormat('es-CO', { useGrouping: 'always' });
-  const texto = `Mostrando ${f.format(mostrados)} de ${f.format(total)} productos`;
+  const texto = `Mostrando ${f.format(mostrados)} de ${f.format(total)} ${total === 1 ? 'producto' : 'productos'}`;
   // Sin el total (el conteo falló) la cuenta de lo que falta no se sabe: se ofrece una página entera.
   const faltan = total - mostrados;
   const n = faltan > 0 ? Math.min(POR_PAGINA, faltan) : POR_PAGINA;

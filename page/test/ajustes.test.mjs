@@ -62,8 +62,10 @@ test('avisos de guardar: con y sin impresora; con y sin fecha', () => {
 test('aviso de una subida pedida por el cajero', () => {
   const casos = [
     [{ subidas: 2, pendientes: 0, sin_red: false, ultimo_error: null }, ['Ventas sincronizadas', 'Subieron 2 a Tindali.']],
-    [{ subidas: 1, pendientes: 3, sin_red: false, ultimo_error: null }, ['Subieron 1 ventas', '3 siguen pendientes.']],
-    [{ subidas: 1, pendientes: 3, sin_red: true, ultimo_error: 'Sin conexión con Tindali' }, ['Subieron 1 ventas', 'Sin conexión con Tindali']],
+    [{ subidas: 1, pendientes: 0, sin_red: false, ultimo_error: null }, ['Venta sincronizada', 'Subió 1 a Tindali.']],
+    [{ subidas: 1, pendientes: 3, sin_red: false, ultimo_error: null }, ['Subió 1 venta', '3 siguen pendientes.']],
+    [{ subidas: 2, pendientes: 1, sin_red: false, ultimo_error: null }, ['Subieron 2 ventas', '1 sigue pendiente.']],
+    [{ subidas: 1, pendientes: 3, sin_red: true, ultimo_error: 'Sin conexión con Tindali' }, ['Subió 1 venta', 'Sin conexión con Tindali']],
     // Sin red el núcleo deja su mensaje como último error: el aviso es el de sin conexión.
     [{ subidas: 0, pendientes: 1, sin_red: true, ultimo_error: 'Sin conexión con Tindali' },
       ['Sin conexión', 'Las ventas subirán automáticamente cuando vuelva internet.']],

@@ -3,7 +3,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as P from '../src/pago-logica.js';
-import { nuevaHoja, aplicarAgregar } from '../src/venta-logica.js';
+import * as V from '../src/venta-logica.js';
+const { nuevaHoja, aplicarAgregar } = V;
 
 test('duración de la venta: segundos con un decimal bajo el minuto; minutos y segundos enteros desde ahí', () => {
   for (const [ms, esperado] of [
@@ -37,8 +38,10 @@ test('resumen: el regreso sale solo del efectivo; la línea de lo que queda y el
   const tr = (valor) => ({ valor, forma: 'TRANSFERENCIA' });
   for (const [nombre, entrada, regreso, restante, objetivo] of [
     ['efectivo de más', { filas: [ef(50_000)] }, 26_600, ['Regreso:', '$26.600', 'exito'], 23_400],
-    ['transferencia de más', { filas: [tr(50_000)] }, 0, ['Regreso:', '$26.600', 'exito'], 23_400],
-    ['el regreso no pasa del efectivo', { filas: [ef(2_000), tr(30_000)] }, 2_000, ['Regreso:', '$8.600', 'exito'], 0],
+    // Lo que no es efectivo nunca da regreso: por encima del total es un error, con el exceso.
+    ['transferencia de más', { filas: [tr(50_000)] }, 0, ['Los pagos que no son en efectivo superan el total:', '$26.600', 'peligro'], 23_400],
+    ['otros medios de más con efectivo', { filas: [ef(2_000), tr(30_000)] }, 0, ['Los pagos que no son en efectivo superan el total:', '$6.600', 'peligro'], 0],
+    ['otros medios sin pasar el total, el resto en efectivo', { filas: [ef(5_000), tr(20_000)] }, 1_600, ['Regreso:', '$1.600', 'exito'], 3_400],
     ['exacto en dos medios', { filas: [ef(20_000), tr(3_400)] }, 0, ['Pago completo', '✓', 'exito'], 20_000],
     ['corto de contado', { filas: [ef(20_000)] }, 0, ['Falta por cubrir:', '$3.400', 'peligro'], 23_400],
     ['crédito sin pagos', { filas: [ef(0)], credito: true }, 0, ['Queda a crédito:', '$23.400', 'ambar'], 23_400],
@@ -145,4 +148,23 @@ test('qué fallos de la transmisión dejan la venta guardada, y la fecha límite
   // 22:00 del 31 de diciembre en Bogotá ya es 1 de enero en UTC.
   assert.equal(P.fechaMasDias(Date.parse('2026-01-01T03:00:00Z'), 30), '2026-01-30');
   assert.equal(P.fechaMasDias(Date.parse('2026-01-31T12:00:00Z'), 30), '2026-03-02');
+});
+
+test('consignación: lo que se registra es el precio de catálogo de cada línea, y la nota cuando el carrito dice otro', () => {
+  const pan = { id: 1, nombre: 'Pan', precio: 3_000, tarifa_iva: 0 };
+  const gaseosa = { id: 2, nombre: 'Gaseosa', precio: 2_500, tarifa_iva: 19 };
+  const seis = { id: 20, nombre: 'Six', cantidad: 6, precio: 2_000 };
+  const h = nuevaHoja(1);
+  aplicarAgregar(h, pan, 2, { precio: 2_600, origen_precio: 'LISTA' }, null);
+  aplicarAgregar(h, gaseosa, 6, { lista: seis }, null);
+  const c = P.hojaConsignacion(h);
+  const { totalLinea } = V;
+  assert.deepEqual([...c.lineas.values()].map(totalLinea), [6_000, 15_000]);
+  assert.deepEqual([...h.lineas.values()].map(totalLinea), [5_200, 12_000]);
+  assert.equal(h.lineas.get('2:20').lista, seis); // la hoja misma no cambia
+  assert.equal(P.notaConsignacion(h, 17_200, 21_000), 'Se registra a precios de catálogo. Con la lista de precio del cliente serían $17.200.');
+  const sinLista = nuevaHoja(2);
+  aplicarAgregar(sinLista, gaseosa, 6, { lista: seis }, null);
+  assert.equal(P.notaConsignacion(sinLista, 12_000, 15_000), 'Se registra a precios de catálogo. En el carrito suma $12.000.');
+  assert.equal(P.notaConsignacion(sinLista, 15_000, 15_000), null);
 });

@@ -207,6 +207,7 @@ test('pie del catálogo', () => {
     [60, 100, true, true, 'Mostrando 60 de 100 productos', 'Cargando…'],
     [100, 100, false, false, 'Mostrando 100 de 100 productos', null],
     [60, 60, true, false, 'Mostrando 60 de 60 productos', 'Ver 60 más'], // conteo fallido
+    [1, 1, false, false, 'Mostrando 1 de 1 producto', null],
   ]) assert.deepEqual(V.textoPie(m, t, hay, carg), { texto, boton });
 });
 

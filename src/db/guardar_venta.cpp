@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
 
 #include "db/config.hpp"
+#include "db/total_linea.hpp"
 #include "lib/dinero.hpp"
 #include "lib/hora_colombia.hpp"
 #include "lib/texto.hpp"
@@ -117,15 +119,14 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
     if (l.tarifa_descorche <= 0)
       return Falla("El producto " + nombre + " no tiene configurada tarifa de descorche en inventario.");
     if (!en_rango(item.descorche * static_cast<double>(l.tarifa_descorche))) return Falla(fuera_de_rango(nombre));
-    descorche_venta =
-        sumar_pesos(descorche_venta, redondear(item.descorche * static_cast<double>(l.tarifa_descorche)));
+    descorche_venta = sumar_pesos(descorche_venta, total_descorche(item.descorche, l.tarifa_descorche));
   }
 
   if (!l.de_lista) {
     l.precio = item.precio.value_or(precio_producto);
     if (l.precio <= 0) return Falla(nombre + " no tiene precio");
     if (!en_rango(static_cast<double>(l.precio) * item.cantidad)) return Falla(fuera_de_rango(nombre));
-    l.total = redondear(static_cast<double>(l.precio) * item.cantidad);
+    l.total = total_suelta(l.precio, item.cantidad);
     l.texto = std::move(nombre);
     return l;
   }
@@ -138,8 +139,7 @@ Resultado<LineaPrecio> precio_linea(Base& base, const ItemNuevo& item, bool desc
   if (!en_rango(u) || !en_rango(c * u) || !en_rango(item.cantidad * u) ||
       (c > 1 && !en_rango(item.cantidad / c * static_cast<double>(redondear(c * u)))))
     return Falla(fuera_de_rango(nombre));
-  // The package's price is what the shop charges: round it first, then spread it over the units sold.
-  l.total = c > 1 ? redondear(item.cantidad / c * static_cast<double>(redondear(c * u))) : redondear(item.cantidad * u);
+  l.total = total_lista(item.cantidad, c, u);
   return l;
 }
 
@@ -212,12 +212,18 @@ Resultado<VentaGuardada> guardar_venta(Base& base, const Reloj& reloj, Azar& aza
 
   for (const auto& p : pagos)
     if (p.valor < 0) return Falla(std::string("Hay un pago negativo"));
-  std::int64_t pagado = 0;
-  for (const auto& p : pagos) pagado = sumar_pesos(pagado, p.valor);
+  std::int64_t pagado = 0, efectivo = 0;
+  for (const auto& p : pagos) {
+    pagado = sumar_pesos(pagado, p.valor);
+    if (p.forma == "EFECTIVO") efectivo = sumar_pesos(efectivo, p.valor);
+  }
 
   const std::int64_t a_pagar = sumar_pesos(v.total, v.descorche);
   if (!credito && pagado < a_pagar) return Falla(fmt::format("Faltan ${} por pagar", a_pagar - pagado));
-  v.cambio = pagado > a_pagar ? pagado - a_pagar : 0;
+  // Change is only ever handed back from the drawer: a transfer or a card that exceeds what is due
+  // would be cash paid out that never came in.
+  if (pagado - efectivo > a_pagar) return Falla(std::string("Los pagos que no son en efectivo superan el total"));
+  v.cambio = pagado > a_pagar ? std::min(pagado - a_pagar, efectivo) : 0;
 
   std::int64_t consecutivo = 1;
   {

@@ -294,7 +294,8 @@ Bytes maquetar_tiquete(const DatosTiquete& d, const Config& c, bool abrir_cajon)
     e.separador();
     e.titulo("OBSERVACION");
     e.bytes(escpos::kNegrita);
-    e.linea(obs);
+    // The cashier's line breaks are kept, like the header's and the footer's.
+    e.lineas_libres(obs);
     e.bytes(escpos::kSinNegrita);
   }
   if (const auto cufe = puntos(recortar(d.cufe)); !cufe.empty()) {

@@ -62,8 +62,9 @@ inline constexpr std::string_view kConsultaDian = "https://catalogo-vpfe.dian.go
 
 // The maker's line at the foot of every receipt.
 inline constexpr std::string_view kLineaWeb = "www.kovatec.co";
-// Corkage lines are named with this prefix and are not counted as items.
-inline constexpr std::string_view kPrefijoDescorche = "↳ [DESCORCHE] ";
+// Corkage lines are named with this prefix and are not counted as items. Latin-1 only, so the printer
+// shows it as written (an arrow outside the code table would print as "?").
+inline constexpr std::string_view kPrefijoDescorche = "> [DESCORCHE] ";
 
 // 48 characters a line on paper wider than 58 mm, else 32.
 unsigned columnas(const Config& c);

@@ -13,6 +13,7 @@
 #include "lib/uuid.hpp"
 #include "sesion/conversion_lectura.hpp"
 #include "db/limpiar_sesion.hpp"
+#include "db/total_linea.hpp"
 #include "sesion/monedero_defecto.hpp"
 #include "db/sesion_guardada.hpp"
 #include "sesion/texto_de_valor.hpp"
@@ -114,7 +115,7 @@ Resultado<std::int64_t> registrar(Nucleo& n, const Consignacion& c, const Regist
   std::vector<std::int64_t> totales;
   std::int64_t total = 0;
   for (std::size_t k = 0; k < c.items.size(); ++k) {
-    const std::int64_t linea = redondear(static_cast<double>(r.lineas[k].precio) * c.items[k].cantidad);
+    const std::int64_t linea = total_suelta(r.lineas[k].precio, c.items[k].cantidad);
     totales.push_back(linea);
     total = sumar_pesos(total, linea);
   }

@@ -9,6 +9,7 @@ import { existsSync, mkdirSync, readdirSync, rmSync, writeFileSync, chmodSync, s
 import { connect } from 'node:net';
 import { join } from 'node:path';
 import { once } from 'node:events';
+import { DURACION_AVISO } from '../../page/src/aviso-cola.js';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, carpetaTemporal, limpieza, hastaQue, enCalma,
   vigilarAvisos, esperarAviso, CAPTURAS,
@@ -480,7 +481,7 @@ test('valores por defecto: guardar, reabrir, restablecer sin guardar; la hoja va
   assert.deepEqual([c.tipo_documento_defecto, c.forma_pago_defecto, c.monedero_defecto],
     ['FACTURA_ELECTRONICA', 'CREDITO', Number(monedero)]);
   assert.equal(await p.inputValue('#forma-pago'), 'CREDITO', 'la hoja vacía toma la forma nueva');
-  await p.locator('#pestanas .pestana-nueva').click();
+  await p.locator('#pestana-nueva').click();
   assert.equal(await p.inputValue('#forma-pago'), 'CREDITO', 'una hoja nueva también');
 
   // Reopened it shows what is stored; "Restablecer" only resets the form.
@@ -621,10 +622,11 @@ test('versión nueva: el aviso a los 5 s y cada 2 h; con una venta abierta con l
     // A line on sheet 1 while sheet 2 (empty) is the current one: still refused, nothing sent.
     await p.locator('#grilla .tarjeta .tarjeta-agregar').first().click();
     await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
-    await p.locator('#pestanas .pestana-nueva').click();
+    await p.locator('#pestana-nueva').click();
     await p.locator('#carrito-titulo', { hasText: 'Venta 2' }).waitFor();
     await p.click('#actualizacion-instalar');
     await aviso(p, 'Termina las ventas abiertas', 'Cobra o vacía las ventas en curso antes de actualizar.');
+    await p.clock.fastForward(DURACION_AVISO); // read: the next notice may show
     assert.equal(comandos.includes('instalar_actualizacion'), false);
     assert.equal(await texto(p, '#actualizacion-instalar'), 'Actualizar y reiniciar');
     assert.equal(await p.isEnabled('#actualizacion-instalar'), true);
@@ -652,11 +654,15 @@ test('versión nueva: el aviso a los 5 s y cada 2 h; con una venta abierta con l
 test('botón de estado: sin ventas por subir actualiza el catálogo; con ventas las sube y avisa cada desenlace', async (t) => {
   const e = await escenario(t, { pausado: true });
   const { p, nube } = e;
+  // Notices queue in the bubble, each for its full time: with the clock stopped that time is let
+  // pass once a notice has been read, so the next one can show.
+  const leido = () => p.clock.fastForward(DURACION_AVISO);
   await entrarVendiendo(p);
   assert.equal(await p.getAttribute('#estado-sync', 'title'), 'Toca para actualizar catálogo');
   await p.click('#estado-sync');
   await aviso(p, 'Catálogo actualizado');
   assert.match(await texto(p, '#aviso-detalle'), /productos de Sede Centro\.$/);
+  await leido();
 
   // Two sales stored on the till while the cloud cannot be reached; a heartbeat counts them.
   await nube.control('falla', { ruta: 'ventas/create-v2', cortar: true });
@@ -674,28 +680,33 @@ test('botón de estado: sin ventas por subir actualiza el catálogo; con ventas 
 
   await p.click('#estado-sync');
   await aviso(p, 'Sin conexión', 'Las ventas subirán automáticamente cuando vuelva internet.');
+  await leido();
   assert.equal(await texto(p, '#estado-texto'), 'Sin conexión · 2 por subir');
 
   await fallarComando(p, 'sincronizar_pendientes', 'SIN_RED: Sin conexión con Tindali');
   await p.click('#estado-sync');
   await aviso(p, 'No se pudieron subir las ventas', 'Sin conexión con Tindali');
+  await leido();
   await p.unroute('**/comando');
 
   await nube.control('sin-fallas', {});
   await nube.control('falla', { ruta: 'ventas/create-v2', estado: 400, cuerpo: JSON.stringify({ mensaje: 'Documento rechazado' }) });
   await p.click('#estado-sync');
   await aviso(p, 'Error al subir ventas', 'Documento rechazado');
+  await leido();
 
   // The first is refused once more, the second goes up.
   await nube.control('sin-fallas', {});
   await nube.control('falla', { ruta: 'ventas/create-v2', estado: 400, veces: 1, cuerpo: JSON.stringify({ mensaje: 'Documento rechazado' }) });
   await p.click('#estado-sync');
-  await aviso(p, 'Subieron 1 ventas', 'Documento rechazado');
+  await aviso(p, 'Subió 1 venta', 'Documento rechazado');
+  await leido();
   await p.locator('#estado-texto', { hasText: 'En línea · 1 por subir' }).waitFor();
 
   await nube.control('sin-fallas', {});
   await p.click('#estado-sync');
-  await aviso(p, 'Ventas sincronizadas', 'Subieron 1 a Tindali.');
+  await aviso(p, 'Venta sincronizada', 'Subió 1 a Tindali.');
+  await leido();
   assert.equal(await texto(p, '#estado-texto'), 'En línea');
   assert.equal(Object.keys(await nube.control('ventas')).length, 2);
 });

@@ -5,6 +5,7 @@ import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia, limpieza, hastaQue, enCalma,
+  vigilarAvisos, avisos,
 } from './ayuda.mjs';
 
 const ENTRADA = new URL('./entrada-venta.mjs', import.meta.url).pathname;
@@ -20,7 +21,10 @@ function producto(n, extra = {}) {
 
 const COMPARTIDO = '7709999999999';
 const INVENTARIO = [
-  ...Array.from({ length: 97 }, (_, i) => producto(i + 1)),
+  ...Array.from({ length: 49 }, (_, i) => producto(i + 1)),
+  // Sold by weight with no price yet (internal code 124).
+  producto(50, { nombre: 'Ahuyama', codigo_barras: null, codigo_interno: '124', precio_venta: 0 }),
+  ...Array.from({ length: 47 }, (_, i) => producto(i + 51)),
   producto(98, { nombre: 'Queso costeño', codigo_barras: COMPARTIDO }),
   producto(99, { nombre: 'Queso doble crema', codigo_barras: COMPARTIDO }),
   producto(100, { nombre: 'Carne molida', codigo_barras: null, codigo_interno: '123', precio_venta: 24000 }),
@@ -84,9 +88,20 @@ async function abrir(retener = () => null) {
     await ruta.continue();
   });
   await servirEntradaPropia(p, ENTRADA);
-  await p.goto(sp.direccion, { waitUntil: 'load' });
-  await p.waitForSelector('html[data-venta-lista="si"]');
+  await listaTrasDescarga(p, () => p.goto(sp.direccion, { waitUntil: 'load' }));
   return p;
+}
+
+// The entry's silent catalogue download ends in a new search that repaints the grid and overtakes any
+// search begun meanwhile: a test starts once the download has answered and the page has settled,
+// or that search could drop a scan of the test's or land in the middle of its scrolling.
+async function listaTrasDescarga(p, cargar) {
+  const descarga = p.waitForResponse((r) => r.url().endsWith('/comando')
+    && JSON.parse(r.request().postData() ?? '{}').nombre === 'sincronizar_catalogo');
+  await cargar();
+  await p.waitForSelector('html[data-venta-lista="si"]');
+  await descarga;
+  await enCalma(p);
 }
 
 const cuantas = (p) => p.locator('#grilla .tarjeta').count();
@@ -157,6 +172,23 @@ test('una etiqueta de balanza agrega los kilogramos que el núcleo lee', async (
   assert.equal(await p.locator('#aviso-titulo').textContent(), 'Carne molida');
   assert.equal(await p.locator('#aviso-detalle').textContent(), '1,25 kg leídos de la balanza');
   assert.equal(await p.locator('#buscar').inputValue(), '');
+  await p.close();
+});
+
+test('la etiqueta de balanza de un producto en $0: "Producto sin precio", el código queda en la caja y nada más', async () => {
+  const p = await abrir();
+  await vigilarAvisos(p);
+  await listaTrasDescarga(p, () => p.reload({ waitUntil: 'load' }));
+  const codigo = etiqueta('200012401750');
+  for (const escrito of [codigo, '124']) { // the label, then the product's own code
+    await p.locator('#buscar').fill(escrito);
+    await p.locator('#buscar').press('Enter');
+    await enCalma(p);
+    assert.equal(await p.locator('#lineas .linea').count(), 0);
+    assert.equal(await p.locator('#buscar').inputValue(), escrito);
+  }
+  const sinPrecio = { titulo: 'Producto sin precio', detalle: 'Ahuyama está en $0. Escribe el precio en la tarjeta o configúralo en Tindali.', enVenta: true };
+  assert.deepEqual(await avisos(p), [sinPrecio, sinPrecio]);
   await p.close();
 });
 

@@ -147,6 +147,41 @@ test('cliente con lista: el combo con teclado, tarjetas y líneas repreciadas sa
   await p.close();
 });
 
+test('buscador de clientes: Enter elige de la lista del texto escrito aunque llegue tarde; una respuesta vieja no reabre la lista', async () => {
+  // Every search the cashier's typing makes waits for the test: `retenidas` holds them, each with the
+  // text it was for (the page's own search for the final consumer is answered at once).
+  const retenidas = [];
+  const listaDe = (q) => CLIENTES.filter((c) => c.nombre.toLowerCase().includes(q.toLowerCase()) || c.documento.includes(q));
+  propias.set('buscar_terceros', ({ q }) => (q === CF.documento ? listaDe(q)
+    : new Promise((ok) => { retenidas.push({ q, soltar: () => ok(listaDe(q)) }); })));
+  const soltar = (cuales) => { for (const r of retenidas.filter(cuales)) r.soltar(); };
+  try {
+    const p = await abrir();
+    const campo = p.locator('#cliente-buscar');
+    // Focusing asks for the whole list; the cashier types and presses Enter before any answer.
+    await campo.focus();
+    await hasta(() => retenidas.some((r) => r.q === ''));
+    await campo.pressSequentially('Ana');
+    await campo.press('Enter');
+    await hasta(() => retenidas.some((r) => r.q === 'Ana'));
+    await enCalma(p, (r) => r.url().endsWith('/comando'));
+    assert.equal(await campo.inputValue(), 'Ana', 'nothing chosen from a list not yet there');
+    // The typed text's answer: Ana, not the final consumer at the head of the whole list.
+    soltar((r) => r.q === 'Ana');
+    await p.waitForFunction(() => document.getElementById('cliente-buscar').value === 'Ana Pérez - 1020');
+    assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
+    // The older answers arrive after the choice: dropped, the list stays closed.
+    soltar((r) => r.q !== 'Ana');
+    await enCalma(p);
+    assert.equal(await p.locator('#cliente-lista').isHidden(), true);
+    assert.equal(await campo.getAttribute('aria-expanded'), 'false');
+    assert.equal(await campo.inputValue(), 'Ana Pérez - 1020');
+    await p.close();
+  } finally {
+    propias.clear();
+  }
+});
+
 test('sincronizar el catálogo: callada al entrar, con aviso desde el botón, y el aviso de un fallo sin "SIN_RED: "', async () => {
   let soltar = null;
   let fallo = null;

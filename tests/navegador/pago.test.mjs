@@ -4,6 +4,7 @@
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
+import { DURACION_AVISO } from '../../page/src/aviso-cola.js';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, avisos,
   retenerComando,
@@ -13,6 +14,7 @@ import {
 const CAFE = '7702011000509'; // Café molido 500 g, 18.900, IVA 5 %
 const PANDEBONO = '7701234500028'; // 1.500, no tax
 const VINO = '7804320000754'; // 45.000, corkage 15.000 a bottle
+const GASEOSA = '7702090000123'; // 3.000; the Mayoristas list takes 12 % off it
 
 let nav;
 const alCerrar = limpieza(after);
@@ -100,6 +102,27 @@ const filaMetodo = (p, i) => p.locator('#pagos-filas .pago-fila').nth(i).locator
 const chips = (p) => p.locator('#rapidos .chip').allTextContents();
 const restante = async (p) => [await texto(p, '#falta-texto'), await texto(p, '#falta-valor')];
 
+// The colour [r, g, b] drawn at one point of the page, read from a screenshot decoded by the browser.
+async function pixel(p, x, y) {
+  const png = await p.screenshot({ clip: { x, y, width: 1, height: 1 }, animations: 'disabled' });
+  const lienzo = await p.context().newPage();
+  try {
+    return await lienzo.evaluate(async (b64) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = 1;
+      c.height = 1;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return [...g.getImageData(0, 0, 1, 1).data.slice(0, 3)];
+    }, png.toString('base64'));
+  } finally {
+    await lienzo.close();
+  }
+}
+
 async function captura(p, nombre) {
   if (!CAPTURAS) return;
   await p.evaluate(() => document.fonts.ready);
@@ -146,10 +169,16 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   assert.equal(await filaMonto(p, 0).inputValue(), '50.000');
   assert.equal(await texto(p, '#f-regreso'), '$26.600');
   assert.deepEqual(await restante(p), ['Regreso:', '$26.600']);
-  // A transfer gives no change: only the remaining line shows the excess.
+  // A transfer never gives change: above the total it is an error, in the dialog and in the core,
+  // and nothing is stored.
   await filaMetodo(p, 0).selectOption({ label: 'Bancolombia' });
   assert.equal(await texto(p, '#f-regreso'), '$0');
-  assert.deepEqual(await restante(p), ['Regreso:', '$26.600']);
+  assert.deepEqual(await restante(p), ['Los pagos que no son en efectivo superan el total:', '$26.600']);
+  await filaMonto(p, 0).press('Enter');
+  await p.waitForFunction(() => document.getElementById('pago-error').textContent !== '');
+  assert.equal(await texto(p, '#pago-error'), 'Los pagos que no son en efectivo superan el total');
+  assert.equal(await p.locator('#pago').getAttribute('open'), '');
+  assert.equal((await nucleo(p, 'tiempos_venta')).ventas, 0);
   await filaMetodo(p, 0).selectOption({ label: 'Caja principal' });
 
   // A chip writes the first row and hands the focus to the confirm button.
@@ -170,13 +199,23 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   assert.equal(await texto(p, '#f-regreso'), '$10.000');
   await capturasClaroOscuro(p, 'pago-contado-dos-medios');
 
+  // The page's clock stands still while the notices are looked at.
+  await p.clock.pauseAt(await p.evaluate(() => Date.now()) + 1000);
   await filaMonto(p, 1).press('Enter');
   await p.locator('#pago').waitFor({ state: 'hidden' });
   assert.equal(await texto(p, '#carrito-resumen'), 'Sin productos');
   assert.equal(await texto(p, '#carrito-titulo'), 'Venta 1');
   assert.equal(await p.evaluate(() => document.activeElement.id), 'buscar');
-  // The sale's notice, then (al_finalizar "IMPRIMIR", no printer) the printing one.
-  await esperarAviso(p, 'Venta guardada sin imprimir');
+  // The sale's notice stays for its whole time although the printing one (al_finalizar "IMPRIMIR",
+  // no printer) came a moment later: that one waits its turn in the bubble.
+  await esperarAviso(p, 'Venta guardada · $23.400');
+  await enCalma(p);
+  assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada · $23.400');
+  await capturasClaroOscuro(p, 'aviso-venta-sin-impresora');
+  await p.clock.runFor(DURACION_AVISO);
+  assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada sin imprimir');
+  await capturasClaroOscuro(p, 'aviso-sin-imprimir');
+  await p.clock.resume();
   const vistos = await avisos(p);
   const i = vistos.findIndex((a) => a.titulo === 'Venta guardada · $23.400');
   assert.ok(i >= 0, JSON.stringify(vistos));
@@ -197,10 +236,11 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
 });
 
 test('crédito al consumidor final se rechaza en el diálogo; el descuento se topa en la factura; con cliente queda a crédito', async (t) => {
-  const e = await escenario(t, { config: { al_finalizar: 'NADA' } });
+  // The saved default is credit: the page's first sheet, made before the settings were read, takes it.
+  const e = await escenario(t, { config: { al_finalizar: 'NADA', forma_pago_defecto: 'CREDITO' } });
   const { p } = e;
+  assert.equal(await p.inputValue('#forma-pago'), 'CREDITO');
   await carrito23400(p);
-  await p.selectOption('#forma-pago', 'CREDITO');
   await abrirCobro(p);
   assert.equal(await filaMonto(p, 0).inputValue(), '');
   assert.deepEqual(await restante(p), ['Queda a crédito:', '$23.400']);
@@ -257,13 +297,18 @@ test('descorche en mesa: la nota, la fila y el total a cobrar; el servicio sale 
   assert.equal(await texto(p, '#f-total-etiqueta'), 'Total a cobrar:');
   assert.equal(await texto(p, '#pago-total'), '$61.500');
   assert.equal(await filaMonto(p, 0).inputValue(), '61.500');
-  // "Añadir" fills what the invoice lacks, corkage aside: nothing here.
+  // "Añadir" fills what is still missing, corkage included: the invoice alone in cash leaves the
+  // corkage for the new row, and the core takes the sale as it stands.
+  await filaMonto(p, 0).fill('46500');
   await p.click('#agregar-medio');
-  assert.equal(await filaMonto(p, 1).inputValue(), '');
+  assert.equal(await filaMonto(p, 1).inputValue(), '15.000');
+  assert.deepEqual(await restante(p), ['Pago completo', '✓']);
   await p.locator('#pagos-filas .pago-fila').nth(1).locator('.pago-quitar').click();
   // The last row is never removed.
   assert.equal(await p.locator('#pagos-filas .pago-fila').count(), 1);
   assert.equal(await p.locator('#pagos-filas .pago-quitar').isDisabled(), true);
+  await p.click('#agregar-medio');
+  assert.equal(await filaMonto(p, 1).inputValue(), '15.000');
   await capturasClaroOscuro(p, 'pago-descorche');
   await p.click('#confirmar');
   await esperarAviso(p, 'Venta guardada · $61.500');
@@ -306,6 +351,7 @@ test('consignación: rechazada para el consumidor final, entregada a un cliente 
   await p.selectOption('#tipo-documento', 'CONSIGNACION');
   await p.fill('#consig-anticipo', '5000');
   assert.equal(await p.inputValue('#consig-anticipo'), '5.000');
+  assert.equal(await p.isHidden('#consig-precios'), true, 'the cart has catalogue prices: nothing to say');
   await capturasClaroOscuro(p, 'pago-consignacion');
   await p.press('#consig-anticipo', 'Enter');
 
@@ -320,6 +366,28 @@ test('consignación: rechazada para el consumidor final, entregada a un cliente 
   assert.equal(registro.find((r) => /^facturacion\/consignaciones\/\d+\/anticipos$/.test(r.ruta)).cuerpo.monto, 5000);
   // The consignment is the last sale (printing it finds no printer).
   await esperarAviso(p, 'Venta guardada sin imprimir');
+
+  // A customer with a price list: the cart shows its price, the dialog what will be recorded (the
+  // catalogue's) and says so; the core records exactly that.
+  await p.fill('#cliente-buscar', 'Fogón');
+  await p.locator('#cliente-lista .cliente-op', { hasText: 'Restaurante El Fogón' }).waitFor();
+  await p.press('#cliente-buscar', 'Enter');
+  await hastaQue(async () => (await p.inputValue('#cliente-buscar')).startsWith('Restaurante El Fogón'), 'el cliente');
+  await escanear(p, GASEOSA, 1, '1');
+  assert.equal(await texto(p, '#t-total'), '$2.600', 'Mayoristas: -12 % rounded to 100');
+  await abrirCobro(p);
+  await p.selectOption('#tipo-documento', 'CONSIGNACION');
+  assert.equal(await texto(p, '#pago-total'), '$3.000');
+  assert.equal(await texto(p, '#f-bruto'), '$3.000');
+  assert.equal(await texto(p, '#consig-precios'),
+    'Se registra a precios de catálogo. Con la lista de precio del cliente serían $2.600.');
+  // Back to a sale the note goes and the list's price is charged.
+  await p.selectOption('#tipo-documento', 'FACTURA_POS');
+  assert.equal(await p.isHidden('#consig-precios'), true);
+  assert.equal(await texto(p, '#pago-total'), '$2.600');
+  await p.selectOption('#tipo-documento', 'CONSIGNACION');
+  await p.click('#confirmar');
+  assert.equal((await esperarAviso(p, 'Consignación #CSG-00002 · $3.000')).detalle, 'Entrega sin factura aún');
 });
 
 test('factura electrónica: aceptada con su número, rechazada sin guardar nada, y guardada sin red', async (t) => {
@@ -416,12 +484,23 @@ test('pregunta de copias: la de la configuración preelegida; Escape no imprime 
   const { p } = e;
   await carrito23400(p);
   await abrirCobro(p);
+  // The page's clock stands still from here, so the sale's notice is still on screen when looked at.
+  await p.clock.pauseAt(await p.evaluate(() => Date.now()) + 1000);
   await p.click('#confirmar');
   await p.locator('#dlg-copias[open]').waitFor();
   assert.equal(await p.evaluate(() => document.activeElement.dataset.copias), '2');
   assert.deepEqual(await p.locator('#dlg-copias .btn-primario').allTextContents(), ['2']);
   assert.match((await esperarAviso(p, 'Venta guardada · $23.400')).detalle, /^Pago exacto\n/);
-  await captura(p, 'pago-copias-claro');
+  // The notice is drawn above the copies dialog's backdrop (black at 32 %, which would darken it): a
+  // pixel of its padding has the bubble's own colour on screen.
+  const { fondo, x, y } = await p.evaluate(() => {
+    const a = document.getElementById('aviso');
+    const r = a.getBoundingClientRect();
+    return { fondo: getComputedStyle(a).backgroundColor, x: Math.round(r.x + 5), y: Math.round(r.y + r.height / 2) };
+  });
+  assert.deepEqual(await pixel(p, x, y), fondo.match(/\d+/g).slice(0, 3).map(Number));
+  await capturasClaroOscuro(p, 'aviso-venta-con-impresora-copias');
+  await p.clock.resume();
   await p.keyboard.press('Escape');
   await p.locator('#dlg-copias').waitFor({ state: 'hidden' });
   // The focus comes back with the dialog's "close" event, a task after the dialog is hidden.

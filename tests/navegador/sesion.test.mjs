@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, esperarAviso,
-  CAPTURAS,
+  retenerComando, CAPTURAS,
 } from './ayuda.mjs';
 
 const CERRADA = 'Tu sesión se cerró desde Tindali. Vuelve a entrar para seguir vendiendo.';
@@ -25,10 +25,12 @@ async function escenario(t, { hora, esquema = 'light' } = {}) {
   const sp = await arrancarServidor(['--api', nube.api, '--web', nube.web], alFinal);
   const contexto = await nav.nuevoContexto(alFinal);
   await contexto.clock.install(hora === undefined ? {} : { time: hora });
-  const abrir = async () => {
+  // `antes(p)`: what the test sets on the page before it loads (commands it holds back).
+  const abrir = async (antes) => {
     const p = await contexto.newPage();
     await p.emulateMedia({ colorScheme: esquema });
     await vigilarAvisos(p);
+    await antes?.(p);
     await p.goto(sp.direccion, { waitUntil: 'load' });
     return p;
   };
@@ -118,13 +120,33 @@ test('sin sesión guardada abre la entrada; con una guardada, la venta sin pasar
   assert.equal(await p.isHidden('#menu-usuario'), true, 'un clic fuera cierra el menú');
   assert.equal(await p.getAttribute('#avatar', 'aria-expanded'), 'false');
 
-  // The sign-in survives a reload: straight into selling, even with the cloud unreachable.
+  // The sign-in survives a reload: straight into selling, even with the cloud unreachable. Until the
+  // first search answers the grid says it is loading (the catalogue is there: never "no products"),
+  // and until the cloud is first heard from the status is neither online nor offline.
   await e.nube.control('falla', { ruta: '*', cortar: true });
-  const otra = await e.abrir();
+  let busqueda;
+  let turno;
+  const otra = await e.abrir(async (q) => {
+    busqueda = await retenerComando(q, 'buscar_productos');
+    turno = await retenerComando(q, 'turno_activo');
+  });
   await visible(otra, '#vista-pos');
   assert.equal(await texto(otra, '#barra-sucursal'), 'Sede Centro');
+  await busqueda.llegada();
+  assert.equal(await otra.isVisible('#catalogo-cargando'), true);
+  assert.equal(await texto(otra, '#catalogo-cargando'), 'Cargando productos…');
+  assert.equal(await otra.isHidden('#catalogo-vacio'), true);
+  assert.equal(await texto(otra, '#estado-texto'), 'Conectando…');
+  assert.equal(await otra.getAttribute('#estado-sync', 'data-en-linea'), null);
+  busqueda.soltar();
+  await turno.llegada();
+  await otra.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length >= 10);
+  assert.equal(await otra.isHidden('#catalogo-cargando'), true);
+  assert.equal(await otra.isHidden('#catalogo-vacio'), true);
+  assert.equal(await texto(otra, '#estado-texto'), 'Conectando…', 'the cloud has not answered yet');
+  turno.soltar();
   await otra.locator('#estado-sync[title]').waitFor(); // drawn once the shift was asked for
-  assert.equal(await texto(otra, '#estado-texto'), 'Sin conexión');
+  await otra.locator('#estado-texto', { hasText: 'Sin conexión' }).waitFor();
   assert.equal(await otra.isHidden('#vista-login'), true);
 });
 
@@ -243,11 +265,25 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
   await enCalma(p);
   assert.equal(await p.locator('dialog[open]').count(), 0);
 
+  // The network comes back while a sale is being finished: the shift dialog never opens over the
+  // finish-sale dialog; it waits until that one is closed. (Chosen offline, the branch has no
+  // catalogue: the till's own demonstration products give the sale its line.)
+  await p.evaluate(() => window.tindali.invocar('cargar_productos_demo', {}));
+  await p.fill('#buscar', '7701234567890');
+  await p.press('#buscar', 'Enter');
+  await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
+  await p.press('#buscar', 'F9');
+  await visible(p, '#pago');
   await e.nube.control('sin-fallas', {});
   await latido(p);
+  await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
+  await enCalma(p);
+  assert.equal(await p.isHidden('#dlg-abrir'), true);
+  assert.deepEqual(await p.locator('dialog[open]').evaluateAll((ds) => ds.map((d) => d.id)), ['pago']);
+  await p.keyboard.press('Escape');
   await visible(p, '#dlg-abrir');
   assert.equal(await texto(p, '#abrir-titulo'), 'Abre tu turno');
-  await p.locator('#estado-texto', { hasText: 'En línea' }).waitFor();
+  assert.deepEqual(await p.locator('dialog[open]').evaluateAll((ds) => ds.map((d) => d.id)), ['dlg-abrir']);
 });
 
 test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; al elegir, la venta sí', async (t) => {

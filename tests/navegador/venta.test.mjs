@@ -130,7 +130,7 @@ test('tecleo en la caja: busca tras la pausa y solo pinta la última búsqueda',
   await p.locator('#buscar').pressSequentially('arroz');
   await p.waitForFunction(() => document.querySelectorAll('#grilla .tarjeta').length === 1);
   assert.equal(await p.locator('#grilla .tarjeta').first().getAttribute('data-clave'), '12');
-  assert.equal(await texto(p, '#pie-texto'), 'Mostrando 1 de 1 productos');
+  assert.equal(await texto(p, '#pie-texto'), 'Mostrando 1 de 1 producto');
   // Un nombre que un solo producto tiene, con Enter, lo agrega.
   await p.locator('#buscar').press('Enter');
   await p.waitForFunction(() => document.querySelectorAll('#lineas .linea').length === 1);
@@ -214,14 +214,19 @@ test('tres hojas: cerrar la primera con productos pide dos toques y la segunda p
   await tarjeta(p, '2').locator('.tarjeta-agregar').click(); // Venta 2
   await p.keyboard.press('F4'); // sin descorche F4 abre otra hoja
   assert.equal(await texto(p, '#carrito-titulo'), 'Venta 3');
-  await p.locator('.pestana[data-n="2"] .pestana-abrir').click();
+  // Toda la pestaña se toca, también su cuenta de líneas (azul, "1 producto" para un lector).
+  assert.equal(await texto(p, '.pestana[data-n="2"] .pill-cuenta'), '1 producto');
+  await p.locator('.pestana[data-n="2"] .pill-cuenta').click();
   assert.equal(await texto(p, '#carrito-titulo'), 'Venta 2');
 
-  const x = p.locator('.pestana[data-n="1"] .pestana-cerrar');
-  await x.click();
+  // Con el teclado: Supr sobre la pestaña es su X; con productos, dos veces.
+  const v1 = p.locator('.pestana[data-n="1"]');
+  await v1.focus();
+  await p.keyboard.press('Delete');
   assert.equal(await p.locator('.pestana[data-n]').count(), 3);
   assert.equal(await texto(p, '#aviso-titulo'), 'Venta 1 tiene productos');
-  await x.click();
+  assert.equal(await v1.evaluate((t) => t.querySelector('.pestana-cerrar').classList.contains('armada')), true);
+  await p.keyboard.press('Delete');
   assert.deepEqual(await p.locator('.pestana[data-n]').evaluateAll((ts) => ts.map((t) => t.dataset.n)), ['2', '3']);
   assert.equal(await p.locator('.pestana[aria-selected="true"]').getAttribute('data-n'), '2');
   assert.equal(await texto(p, '#carrito-titulo'), 'Venta 2');

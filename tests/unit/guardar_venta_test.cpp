@@ -147,6 +147,15 @@ TEST_F(GuardarVenta, CadaFallaConSuTextoYSinEscribirNada) {
       {"contador de ventas al límite",
        [](GuardarVenta& t) { sql(*t.nucleo_->base(), "UPDATE producto SET ventas = 9223372036854775800 WHERE id = 1"); },
        venta({item(2, 1), item(1, 4), item(1, 4)}, {pago(99000)}), "La cantidad o el precio de Pan es demasiado grande"},
+      // Change comes only from cash: other forms above what is due would be cash paid out for nothing.
+      {"transferencia mayor que el total", nullptr, venta(un_pan, {pago(5000, "TRANSFERENCIA")}),
+       "Los pagos que no son en efectivo superan el total"},
+      {"otros medios juntos mayores que el total, con efectivo", nullptr,
+       venta(un_pan, {pago(2000, "CAJA_MAYOR"), pago(1500, "TRANSFERENCIA"), pago(1000)}),
+       "Los pagos que no son en efectivo superan el total"},
+      {"también a crédito", nullptr,
+       venta(un_pan, {pago(3001, "TRANSFERENCIA")}, {{"forma_pago", "CREDITO"}, {"id_tercero", 5}}),
+       "Los pagos que no son en efectivo superan el total"},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -328,6 +337,41 @@ TEST_F(GuardarVenta, DescorcheSeCobraAparteDelTotal) {
   auto b = nucleo_->base();
   EXPECT_EQ(entero(*b, "SELECT descorche FROM venta"), 13000);
   EXPECT_EQ(entero(*b, "SELECT total FROM venta"), 15500);
+}
+
+TEST_F(GuardarVenta, ElCambioSaleSoloDelEfectivo) {
+  struct Caso {
+    const char* nombre;
+    Json pagos;
+    std::int64_t cambio;
+  };
+  // Pan 3000.
+  const Caso casos[] = {
+      {"efectivo de más", {pago(5000)}, 2000},
+      {"transferencia exacta y efectivo de más", {pago(3000, "TRANSFERENCIA"), pago(1000)}, 1000},
+      {"parte en transferencia, el resto y el cambio en efectivo", {pago(2500, "TRANSFERENCIA"), pago(2000)}, 1500},
+      // Cash is the form, whatever wallet it goes to.
+      {"efectivo a otro monedero", {{{"forma", "EFECTIVO"}, {"valor", 3500}, {"id_monedero", 9}}}, 500},
+      {"todo en otros medios, exacto", {pago(1000, "CAJA_MAYOR"), pago(2000, "TRANSFERENCIA")}, 0},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    auto r = invocar("guardar_venta", venta({item(1, 1)}, c.pagos));
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ((*r)["cambio"], c.cambio);
+    auto b = nucleo_->base();
+    EXPECT_EQ(entero(*b, "SELECT cambio FROM venta WHERE uuid = ?1", (*r)["uuid"].get<std::string>()), c.cambio);
+  }
+}
+
+// The stored total is the decimal the cart shows: 0.283 kg at 1500 is 424.5, so 425, and an exact
+// payment of 425 leaves no change (the binary product is 424.4999…).
+TEST_F(GuardarVenta, PesoDeBalanzaSeCobraComoLoMuestraElCarrito) {
+  auto r = invocar("guardar_venta", venta({item(2, 0.283, {{"precio", 1500}})}, {pago(425)}));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["total"], 425);
+  EXPECT_EQ((*r)["cambio"], 0);
+  EXPECT_EQ(linea((*r)["uuid"].get<std::string>()), "Azúcar|0.283|1500|425|N|N|N|N|0.0|0|N");
 }
 
 TEST_F(GuardarVenta, CreditoConClienteSinPagosYPagadoCorto) {

@@ -82,7 +82,7 @@ TEST(ReunirTiquete, VentaCompleta) {
   EXPECT_EQ(d.paquetes[1]->unidades_paquete, 6);
   EXPECT_DOUBLE_EQ(d.paquetes[1]->precio_unidad, 1983.33);
   EXPECT_FALSE(d.paquetes[2]);  // sold by units
-  EXPECT_EQ(d.lineas[3].nombre, "↳ [DESCORCHE] Servicio de descorche - Ron");
+  EXPECT_EQ(d.lineas[3].nombre, "> [DESCORCHE] Servicio de descorche - Ron");
   EXPECT_EQ(d.lineas[3].cantidad, 2);
   EXPECT_EQ(d.lineas[3].precio, 5000);
   EXPECT_EQ(d.lineas[3].total, 10000);

@@ -139,10 +139,11 @@ TEST(Tiquete, Latin1YSignoDePregunta) {
 TEST(Tiquete, LosTextosNoLlevanComandosALaImpresora) {
   DatosTiquete d = pequeno();
   d.lineas = {{"Pan\x1Bp\x1D" "V\tB\r\nC\x7F", 1, 1000, 1000}};
-  d.observacion = "Dejar\nen portería";
+  // A note keeps its lines (blank ones dropped, each trimmed); inside a line control bytes are cleaned.
+  d.observacion = "Dejar\x1Bp\tya\r\n\n  en portería \n";
   const std::string t = S(maquetar_tiquete(d, en_mm(58), false));
   EXPECT_NE(t.find(NEG + "Pan?p?V B  C?\n" + SNEG), std::string::npos);
-  EXPECT_NE(t.find(NEG + "Dejar en porter\xED" "a\n" + SNEG), std::string::npos);
+  EXPECT_NE(t.find(titulo("OBSERVACION") + NEG + "Dejar?p ya\n" + "en porter\xED" "a\n" + SNEG), std::string::npos);
   EXPECT_EQ(t.find("\x1Bp"), std::string::npos);
 }
 
@@ -166,7 +167,7 @@ TEST(Tiquete, ImpuestosDescuentoYDevolucion) {
 
 TEST(Tiquete, DescorcheEnLosTotales) {
   DatosTiquete d = pequeno();
-  d.lineas = {{"Vino tinto", 2, 40000, 80000}, {"↳ [DESCORCHE] Servicio de descorche - Vino tinto", 2, 5000, 10000}};
+  d.lineas = {{"Vino tinto", 2, 40000, 80000}, {"> [DESCORCHE] Servicio de descorche - Vino tinto", 2, 5000, 10000}};
   d.paquetes = {std::nullopt, std::nullopt};
   d.subtotal = 80000;
   d.total = 80000;
@@ -174,7 +175,7 @@ TEST(Tiquete, DescorcheEnLosTotales) {
   d.pagos = {{"Efectivo", 100000}};
   const std::string t = S(maquetar_tiquete(d, en_mm(58), false));
   EXPECT_NE(t.find("N\xB0 ITEMS:" + sp(22) + "1\n"), std::string::npos);
-  EXPECT_NE(t.find(NEG + "? [DESCORCHE] Servicio de descorche - Vino tinto\n" + SNEG), std::string::npos);
+  EXPECT_NE(t.find(NEG + "> [DESCORCHE] Servicio de descorche - Vino tinto\n" + SNEG), std::string::npos);
   EXPECT_NE(t.find("DEVOLUCION:" + sp(10) + "$ 10.000,00\n" + "TOTAL FISCAL:" + sp(8) + "$ 80.000,00\n" +
                    "DESCORCHE OPERATIVO:" + sp(1) + "$ 10.000,00\n" + "TOTAL A COBRAR:" + sp(6) + "$ 90.000,00\n" +
                    SNEG),

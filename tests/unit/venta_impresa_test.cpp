@@ -52,7 +52,7 @@ INSERT INTO config (clave, valor) VALUES ('descorche_activo', 'SI'), ('impresion
   EXPECT_NE(t.find("Paq: 1 \xB7 Und: 6 \xB7 $ 916,67 c/u\n"), std::string::npos);
   EXPECT_NE(t.find("$ 5.500,00" + sp10 + "cant: 6" + sp11 + "$ 5.500,00\n"), std::string::npos);
   // Two corkages at the list's 3 000, after their line and outside the fiscal total.
-  EXPECT_NE(t.find("? [DESCORCHE] Servicio de descorche - "), std::string::npos);
+  EXPECT_NE(t.find("> [DESCORCHE] Servicio de descorche - "), std::string::npos);
   EXPECT_NE(t.find("$ 3.000,00" + sp10 + "cant: 2" + sp11 + "$ 6.000,00\n\x1B\x61\x00="s), std::string::npos);
   EXPECT_NE(t.find("N\xB0 ITEMS:" + std::string(38, ' ') + "2\n"), std::string::npos);
   EXPECT_NE(t.find("SUB TOTAL:" + std::string(27, ' ') + "$ 11.500,00\n"), std::string::npos);

@@ -55,7 +55,7 @@ DatosTiquete muestra() {
   d.lineas = {{"Pan campesino", 3, 2500, 7500},
               {"Gaseosa 400 ml x12", 30, 1251, 37515},
               {"Ron añejo 750 ml", 1, 95000, 95000},
-              {"↳ [DESCORCHE] Servicio de descorche - Ron añejo 750 ml", 1, 15000, 15000},
+              {"> [DESCORCHE] Servicio de descorche - Ron añejo 750 ml", 1, 15000, 15000},
               {"Queso campesino (balanza)", 1.75, 18000, 31500}};
   d.paquetes = {std::nullopt, PaqueteTiquete{12, 1250.5}, std::nullopt, std::nullopt, std::nullopt};
   d.subtotal = 171515;
@@ -65,7 +65,7 @@ DatosTiquete muestra() {
   d.impuestos = {{"IVA (19%)", 20991}, {"IVA (5%)", 1489}, {"INC (8%)", 6984}};
   d.pagos = {{"Caja", 150000}, {"Nequi", 40000}};
   d.cambio = 5000;
-  d.observacion = "Entregar en la puerta de atrás";
+  d.observacion = "Entregar en la puerta de atrás\nEl timbre no suena: llamar";
   d.cufe = "a3f1c9e2b7d84f0e9c1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4d5e6f7";
   return d;
 }
