@@ -10,8 +10,12 @@ export function ponerSesion(s) {
   sesion = s && typeof s === 'object' ? s : null;
 }
 
+// Cuenta cada cambio del turno: una respuesta pedida antes de un cambio sabe que llegó tarde.
+export let versionTurno = 0;
+
 export function ponerTurno(t) {
   turno = t && typeof t === 'object' ? t : null;
+  versionTurno += 1;
 }
 
 export function marcarEnLinea(valor) {

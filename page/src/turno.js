@@ -4,7 +4,7 @@ import { invocar } from './puente.js';
 import { abrirDialogo, alConfirmar } from './dialogos.js';
 import { enfocarBuscar, vistaVisible } from './vistas.js';
 import { pesos, soloDigitos, enlazarCampoPesos, digitosAgrupados } from './numeros.js';
-import { sesion, turno, enLinea, ponerTurno, marcarEnLinea, exigeTurno } from './estado.js';
+import { sesion, turno, enLinea, ponerTurno, marcarEnLinea, exigeTurno, versionTurno } from './estado.js';
 import { avisar } from './aviso.js';
 import { textoTurno, cuentasCierre, notaPendientes, sinPrefijoRed } from './textos-sesion.js';
 import { manejarSesion } from './ganchos.js';
@@ -16,9 +16,11 @@ const $ = (id) => document.getElementById(id);
 let esperadoCierre = 0;
 
 export async function refrescarTurno() {
+  // Un turno abierto o cerrado mientras la pregunta iba en camino es más nuevo que su respuesta.
+  const version = versionTurno;
   try {
     const r = await invocar('turno_activo', {});
-    ponerTurno(r?.turno);
+    if (versionTurno === version) ponerTurno(r?.turno);
     marcarEnLinea(r?.sin_red !== true);
   } catch (e) {
     if (manejarSesion(e)) return;

@@ -269,6 +269,25 @@ export async function retenerComando(p, nombre) {
   };
 }
 
+// Holds back the core's answer to the first command `nombre` after this call (the command itself has
+// run) until `soltar()`: an answer that arrives late, after what the test does meanwhile.
+export async function retenerRespuesta(p, nombre) {
+  let abrir;
+  const abierta = new Promise((r) => { abrir = r; });
+  let avisar;
+  const llego = new Promise((r) => { avisar = r; });
+  let retenida = false;
+  await p.route(/\/comando$/, async (ruta) => {
+    if (retenida || JSON.parse(ruta.request().postData() ?? '{}').nombre !== nombre) return ruta.fallback();
+    retenida = true;
+    const respuesta = await ruta.fetch();
+    avisar();
+    await abierta;
+    return ruta.fulfill({ response: respuesta });
+  });
+  return { llegada: () => llego, soltar: () => abrir() };
+}
+
 // Records, from the first script on, every notice the page shows: the bubble's title and detail as
 // they are written, and whether the selling view was showing. A notice lasts 3.2 s on screen; the
 // record keeps it for a test that looks later.

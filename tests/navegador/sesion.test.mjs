@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import {
   test, arrancarServidor, arrancarNube, abrirNavegador, limpieza, hastaQue, enCalma, vigilarAvisos, esperarAviso,
-  retenerComando, CAPTURAS,
+  retenerComando, retenerRespuesta, CAPTURAS,
 } from './ayuda.mjs';
 
 const CERRADA = 'Tu sesión se cerró desde Tindali. Vuelve a entrar para seguir vendiendo.';
@@ -284,6 +284,24 @@ test('sin red el turno obligatorio no se exige; al volver la red el latido lo pi
   await visible(p, '#dlg-abrir');
   assert.equal(await texto(p, '#abrir-titulo'), 'Abre tu turno');
   assert.deepEqual(await p.locator('dialog[open]').evaluateAll((ds) => ds.map((d) => d.id)), ['dlg-abrir']);
+});
+
+test('un turno abierto mientras la entrada lo preguntaba no lo borra la respuesta vieja', async (t) => {
+  const e = await escenario(t);
+  const p = e.pagina;
+  // Entering asks for the shift (none yet); its answer is held while the cashier opens one.
+  const vieja = await retenerRespuesta(p, 'turno_activo');
+  await entrar(p, 'cajero', 'cajero123');
+  await visible(p, '#vista-pos');
+  await vieja.llegada();
+  await p.click('#barra-sede');
+  await visible(p, '#dlg-abrir');
+  await p.keyboard.press('Enter');
+  await p.locator('#barra-turno', { hasText: 'Turno abierto' }).waitFor();
+  vieja.soltar();
+  await enCalma(p);
+  assert.equal(await texto(p, '#barra-turno'), 'Turno abierto · 0 min');
+  assert.equal(await p.locator('#barra-sede').getAttribute('data-turno'), 'abierto');
 });
 
 test('cambiar de sucursal sin turno: la lista no recibe el diálogo del turno; al elegir, la venta sí', async (t) => {
