@@ -1,7 +1,7 @@
 // sonda-ventana: the real window (same code as tindali-pos) with a test hook. Once the page has
 // loaded it asks the page to exercise the bridge, the served paths and the policy, prints what it
 // saw, takes a screenshot and closes.
-//   sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro] [--guion FILE.js]
+//   sonda-ventana --datos DIR --web BASE [--api BASE] --captura FILE.png [--oscuro] [--guion FILE.js]
 // --guion runs that file's script (the body of an async function that returns a text) in place of
 // the built-in probe: the page measurements use it to time the real bridge.
 // stdout: cargada=<CLOCK_MONOTONIC ns at load>, renderizador=<what draws the window>, resultado=<JSON>,
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     } else if (a == "--web" && i + 1 < argc) {
       sonda.web = argv[++i];
       usar_web(ajustes, sonda.web);
+    } else if (a == "--api" && i + 1 < argc) {
+      ajustes.api_base = argv[++i];
     }
     else if (a == "--captura" && i + 1 < argc) sonda.captura = argv[++i];
     else if (a == "--guion" && i + 1 < argc) {
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
       }
       sonda.guion = contenido.str();
     } else {
-      std::cerr << "uso: sonda-ventana --datos DIR --web BASE --captura FILE.png [--oscuro] [--guion FILE.js]\n";
+      std::cerr << "uso: sonda-ventana --datos DIR --web BASE [--api BASE] --captura FILE.png [--oscuro] [--guion FILE.js]\n";
       return 2;
     }
   }

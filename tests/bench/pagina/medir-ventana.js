@@ -3,7 +3,18 @@
 const RONDAS = 30;
 const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 await new Promise((ok) => setTimeout(ok, 800)); // the start-up sequence settles on the sign-in view
-await window.tindali.invocar('cargar_productos_demo');
+// PRODUCTOS (the first line, written by medir-ventana.py): 0 → the demonstration products; else the
+// generated catalogue of nube-demo, downloaded as a signed-in till would.
+let descarga = 0;
+if (PRODUCTOS > 0) {
+  const t0 = performance.now();
+  await window.tindali.invocar('iniciar_sesion', { identificador: 'cajero', clave: 'cajero123', local: false });
+  await window.tindali.invocar('sincronizar_catalogo', {});
+  descarga = performance.now() - t0;
+} else {
+  await window.tindali.invocar('cargar_productos_demo');
+}
+const total = await window.tindali.invocar('contar_productos', { q: '' });
 // The search and the cart need no sign-in: show the selling view as entering it would.
 for (const id of ['vista-login', 'vista-sucursal']) document.getElementById(id).hidden = true;
 document.getElementById('vista-pos').hidden = false;
@@ -35,6 +46,6 @@ for (let k = 0; k < RONDAS; k += 1) {
   await new Promise((ok) => setTimeout(ok, 20));
 }
 return JSON.stringify({
-  rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length,
+  rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length, productos: total, descarga,
   vacio: mediana(vacio), busqueda: mediana(busqueda), escaneo: mediana(escaneo),
 });

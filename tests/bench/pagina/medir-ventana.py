@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Hand-run: the scan → line figure in the real window (WebKitGTK and its own bridge) under Xvfb.
 
-    python3 tests/bench/pagina/medir-ventana.py build/release/bin/sonda-ventana
+    python3 tests/bench/pagina/medir-ventana.py build/release/bin/sonda-ventana [--productos 50000]
 
-Prints the medians of 30 scans beside the bare round trips they wrap. Xvfb and the window are
-started here and stopped by their PIDs.
+Prints the medians of 30 scans beside the bare round trips they wrap. Without --productos the till
+holds the demonstration products; with it, nube-demo (beside sonda-ventana) generates that catalogue
+and the window signs in and downloads it first. Xvfb, the window and nube-demo are started here and
+stopped by their PIDs.
 """
 import json
 import os
@@ -12,28 +14,58 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ventana"))
 from comun import entorno, iniciar_xvfb, parar  # noqa: E402
 
 SONDA = sys.argv[1]
+PRODUCTOS = int(sys.argv[3]) if len(sys.argv) == 4 and sys.argv[2] == "--productos" else 0
+if len(sys.argv) not in (2, 4) or (len(sys.argv) == 4 and PRODUCTOS <= 0):
+    sys.exit("uso: medir-ventana.py SONDA [--productos N]")
 GUION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "medir-ventana.js")
+
+
+def arrancar_nube(raiz):
+    """nube-demo with a generated catalogue; answers its process and its api/web addresses."""
+    salida = open(os.path.join(raiz, "nube.txt"), "w+")
+    nube = subprocess.Popen([os.path.join(os.path.dirname(SONDA), "nube-demo"), "--puerto", "0",
+                             "--productos", str(PRODUCTOS), "--clientes", "10"], stdout=salida)
+    for _ in range(600):
+        salida.seek(0)
+        lineas = dict(l.strip().split("=", 1) for l in salida if "=" in l)
+        if "web" in lineas:
+            return nube, lineas["api"], lineas["web"]
+        time.sleep(0.1)
+    parar(nube)
+    raise SystemExit("nube-demo no arrancó")
 
 
 def main():
     raiz = tempfile.mkdtemp(prefix="tindali-medir-ventana-")
     xvfb, pantalla = iniciar_xvfb()
+    nube = None
     try:
         env = entorno(raiz, pantalla, sin_gl=False)  # the window as it draws in use
-        p = subprocess.run([SONDA, "--datos", os.path.join(raiz, "sonda"), "--web", "http://127.0.0.1:9/",
-                            "--captura", os.path.join(raiz, "c.png"), "--guion", GUION],
-                           env=env, capture_output=True, text=True, timeout=180)
+        red = ["--web", "http://127.0.0.1:9/"]
+        if PRODUCTOS:
+            nube, api, web = arrancar_nube(raiz)
+            red = ["--web", web, "--api", api]
+        # The script learns how many products to download from its first line.
+        guion = os.path.join(raiz, "guion.js")
+        with open(GUION) as f, open(guion, "w") as g:
+            g.write(f"const PRODUCTOS = {PRODUCTOS};\n" + f.read())
+        p = subprocess.run([SONDA, "--datos", os.path.join(raiz, "sonda"), *red,
+                            "--captura", os.path.join(raiz, "c.png"), "--guion", guion],
+                           env=env, capture_output=True, text=True, timeout=900)
         lineas = dict(l.split("=", 1) for l in p.stdout.splitlines() if "=" in l)
         if "resultado" not in lineas:
             print(p.stdout, p.stderr[-3000:])
             return 1
         r = json.loads(lineas["resultado"])
-        print(f"ventana real, {r['rondas']} escaneos ({r['lineas']} líneas al final); medianas "
+        if PRODUCTOS:
+            print(f"catálogo de {PRODUCTOS} productos descargado en la ventana en {r['descarga'] / 1000:.1f} s")
+        print(f"ventana real, {r['productos']} productos, {r['rondas']} escaneos ({r['lineas']} líneas al final); medianas "
               "(el reloj de la página en WebKit cuenta milisegundos enteros):")
         print(f"  escaneo → línea pintada   {r['escaneo']:7.2f} ms   razón {r['escaneo'] / max(r['busqueda'], 1):.2f} "
               f"frente a buscar_productos solo {r['busqueda']:.2f} ms")
@@ -41,6 +73,8 @@ def main():
               f"frente a un comando vacío {r['vacio']:.2f} ms")
         return 0
     finally:
+        if nube:
+            parar(nube)
         parar(xvfb)
         shutil.rmtree(raiz, ignore_errors=True)
 
