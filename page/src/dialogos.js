@@ -73,8 +73,11 @@ function alPresionarTecla(evento) {
   }
 }
 
-function alCerrar(evento) {
-  if (evento.target.localName === 'dialog' && vistaVisible('vista-pos')) enfocarBuscar();
+// El evento "close" llega una tarea después del cierre: hasta entonces el foco seguiría en el botón que
+// abrió el diálogo y un escáner rápido escribiría ahí. El observador corre antes de la tecla siguiente.
+function alCambiarDialogos(cambios) {
+  const cerrado = cambios.some((c) => c.target.localName === 'dialog' && !c.target.open);
+  if (cerrado && !hayDialogoAbierto() && vistaVisible('vista-pos')) enfocarBuscar();
 }
 
 export function iniciarDialogos() {
@@ -82,5 +85,5 @@ export function iniciarDialogos() {
   document.addEventListener('submit', alEnviar);
   document.addEventListener('cancel', alCancelar, true);
   document.addEventListener('keydown', alPresionarTecla, true);
-  document.addEventListener('close', alCerrar, true);
+  new MutationObserver(alCambiarDialogos).observe(document.body, { subtree: true, attributeFilter: ['open'] });
 }

@@ -6,6 +6,7 @@ import { iniciarDialogos, alConfirmar } from '../src/dialogos.js';
 
 let doc;
 let enfocados;
+let observador; // lo que el módulo observa: cambios del atributo open de los diálogos
 
 function nodo(props = {}) {
   return { hidden: false, focus() { enfocados.push(props.id); }, ...props };
@@ -30,10 +31,15 @@ beforeEach(() => {
   doc = {
     nodos, oyentes, abiertoObligatorio: null,
     getElementById: (id) => nodos[id],
-    querySelector: (s) => (s === 'dialog[open][data-obligatorio]' ? doc.abiertoObligatorio : null),
+    body: {}, abierto: null,
+    querySelector: (s) => ({ 'dialog[open][data-obligatorio]': doc.abiertoObligatorio, 'dialog[open]': doc.abierto }[s] ?? null),
     addEventListener: (tipo, f) => { oyentes[tipo] = f; },
   };
   globalThis.document = doc;
+  globalThis.MutationObserver = class {
+    constructor(f) { this.f = f; }
+    observe(raiz, opciones) { observador = { raiz, opciones, avisar: this.f }; }
+  };
   iniciarDialogos();
 });
 
@@ -114,11 +120,22 @@ test('Escape cierra sin acción, salvo el diálogo obligatorio', () => {
   }
 });
 
-test('al cerrarse un diálogo el foco vuelve al buscador solo en la vista de venta', () => {
-  for (const [vista, foco] of [['vista-pos', ['buscar']], ['vista-login', []]]) {
+test('al cerrarse un diálogo el foco vuelve al buscador en cuanto se cierra, solo en la vista de venta', () => {
+  assert.equal(observador.raiz, doc.body);
+  assert.deepEqual(observador.opciones, { subtree: true, attributeFilter: ['open'] });
+  const casos = [
+    // vista, diálogo que cambió, otro diálogo que sigue abierto → enfocados
+    ['vista-pos', { ...dialogo('dlg-config'), open: false }, null, ['buscar']],
+    ['vista-login', { ...dialogo('dlg-config'), open: false }, null, []],
+    ['vista-pos', dialogo('dlg-config'), null, []], // se abrió, no se cerró
+    ['vista-pos', { ...dialogo('copias'), open: false }, dialogo('pago'), []], // el foco queda en el que sigue
+    ['vista-pos', { localName: 'details', open: false }, null, []],
+  ];
+  for (const [vista, cambiado, otro, foco] of casos) {
     mostrar(vista);
     enfocados = [];
-    doc.oyentes.close({ target: dialogo('dlg-config') });
-    assert.deepEqual(enfocados, foco, vista);
+    doc.abierto = otro;
+    observador.avisar([{ target: cambiado }]);
+    assert.deepEqual(enfocados, foco, `${vista} ${cambiado.id ?? cambiado.localName}`);
   }
 });

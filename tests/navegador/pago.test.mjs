@@ -211,6 +211,11 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   await esperarAviso(p, 'Venta guardada · $23.400');
   await enCalma(p);
   assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada · $23.400');
+  // Nothing in a notice is to be pressed: a click on it reaches what lies under it (above a dialog it
+  // covers the dialog's buttons).
+  const caja = await p.locator('#aviso').boundingBox();
+  assert.equal(await p.evaluate(([x, y]) => Boolean(document.elementFromPoint(x, y)?.closest('#aviso')),
+    [caja.x + caja.width / 2, caja.y + caja.height / 2]), false);
   await capturasClaroOscuro(p, 'aviso-venta-sin-impresora');
   await p.clock.runFor(DURACION_AVISO);
   assert.equal(await texto(p, '#aviso-titulo'), 'Venta guardada sin imprimir');
