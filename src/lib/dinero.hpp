@@ -44,7 +44,7 @@ inline double quince_cifras(double x) {
     if (cabe && p >= 1'000'000'000'000'000ULL && p < 10'000'000'000'000'000ULL) {
       // p × 10^exp2 with 16 digits: drop the final 5 and go one up in magnitude.
       char t[48];
-      auto fin = std::to_chars(t, t + sizeof t, p / 10 + 1).ptr;
+      auto fin = std::to_chars(t, t + sizeof t - 1, p / 10 + 1).ptr;  // one byte kept for the 'e'
       *fin++ = 'e';
       fin = std::to_chars(fin, t + sizeof t, exp2 + 1).ptr;
       double v = 0;
