@@ -5,6 +5,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "actualizacion/firma_minisign.hpp"
 
@@ -26,16 +29,41 @@ namespace {
 constexpr std::size_t kMaximoPaquete = std::size_t{1} << 30;  // what the till downloads at most
 constexpr std::size_t kMaximoFirma = 64 * 1024;
 constexpr const char* kRuta = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+constexpr std::string_view kPrefijoEjecucion = "ejecucion-";
+
+class Fd {
+public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+private:
+  int fd_;
+};
+
+// Async-signal-safe: also used in a forked child.
+bool escribir_todo(int fd, std::string_view datos) {
+  for (std::size_t hecho = 0; hecho < datos.size();) {
+    const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    hecho += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 void escribir_linea(int fd, std::string_view texto) {
   std::string l(texto);
   l += '\n';
-  for (std::size_t hecho = 0; hecho < l.size();) {
-    const ssize_t n = ::write(fd, l.data() + hecho, l.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the till is gone: nobody to tell
-    hecho += static_cast<std::size_t>(n);
-  }
+  (void)escribir_todo(fd, l);  // the till may be gone: nobody to tell
 }
 
 bool texto_limpio(std::string_view v) {
@@ -52,63 +80,145 @@ std::optional<long long> numero(std::string_view t) {
   return n;
 }
 
-// The user's file, read with the user's own rights (root's would let a path name any file).
-std::optional<std::string> leer_como(const std::filesystem::path& ruta, uid_t uid, std::size_t maximo) {
-  const bool cambiar = ::geteuid() == 0 && uid != 0;
-  const passwd* pw = cambiar ? ::getpwuid(uid) : nullptr;
-  if (cambiar && !pw) return std::nullopt;
-  // The user's group too: root's group may read what the user cannot.
-  if (cambiar && (::setegid(pw->pw_gid) != 0 || ::seteuid(uid) != 0)) {
-    if (::seteuid(0) != 0 || ::setegid(0) != 0) std::abort();
+// The user who asked, with every group they belong to: reading or running "as the user" with root's
+// supplementary groups would still open what only root's group may read.
+struct Identidad {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> grupos;
+  std::string nombre, casa;
+};
+
+std::optional<Identidad> identidad_de(uid_t uid) {
+  std::vector<char> buf(16384);
+  passwd pw{};
+  passwd* r = nullptr;
+  if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &r) != 0 || !r) return std::nullopt;
+  Identidad id{uid, pw.pw_gid, {}, pw.pw_name, pw.pw_dir};
+  int n = 16;
+  for (int intento = 0; intento < 4; ++intento) {
+    id.grupos.resize(static_cast<std::size_t>(n));
+    const int antes = n;
+    if (::getgrouplist(id.nombre.c_str(), id.gid, id.grupos.data(), &n) >= 0) {
+      id.grupos.resize(static_cast<std::size_t>(n));
+      return id;
+    }
+    if (n <= antes) n = antes * 2;
+  }
+  return std::nullopt;
+}
+
+// In a forked child only (async-signal-safe): becomes the user for good, groups first while we still
+// may change them. False when any step fails or root could be taken back.
+bool hacerse(const Identidad& id) {
+  if (::geteuid() != 0) return true;  // nothing to drop (tests run unprivileged too)
+  if (::setgroups(id.grupos.size(), id.grupos.data()) != 0) return false;
+  if (::setgid(id.gid) != 0 || ::setuid(id.uid) != 0) return false;
+  return id.uid == 0 || ::setuid(0) != 0;
+}
+
+int esperar_hijo(pid_t pid) {
+  int estado = 0;
+  while (::waitpid(pid, &estado, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+}
+
+// The user's file, read by a child that is the user and nothing more: a path the till names cannot
+// reach anything the user could not read. At most `maximo` bytes of a regular file.
+std::optional<std::string> leer_como(const std::filesystem::path& ruta, const Identidad& id, std::size_t maximo) {
+  int tubo[2];
+  if (::pipe2(tubo, O_CLOEXEC) != 0) return std::nullopt;
+  const std::string camino = ruta.string();
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(tubo[0]);
+    ::close(tubo[1]);
     return std::nullopt;
   }
-  const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
-  // Never go on with the wrong identity.
-  if (cambiar && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
-  if (fd < 0) return std::nullopt;
+  if (pid == 0) {
+    ::close(tubo[0]);
+    if (!hacerse(id)) ::_exit(1);
+    // Non-blocking: a FIFO must not keep root waiting.
+    const int fd = ::open(camino.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) ::_exit(1);
+    char buf[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) ::_exit(1);
+      if (n == 0) ::_exit(0);
+      if (!escribir_todo(tubo[1], std::string_view(buf, static_cast<std::size_t>(n)))) ::_exit(1);
+    }
+  }
+  ::close(tubo[1]);
   std::string datos;
+  bool cabe = true;
   char buf[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(tubo[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || datos.size() + static_cast<std::size_t>(n) > maximo) {
-      ::close(fd);
-      return std::nullopt;
+    if (n <= 0) break;
+    if (datos.size() + static_cast<std::size_t>(n) > maximo) {
+      cabe = false;
+      break;
     }
-    if (n == 0) break;
     datos.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  ::close(tubo[0]);  // a child still writing gets EPIPE and ends
+  const int estado = esperar_hijo(pid);
+  if (!cabe || estado != 0) return std::nullopt;
   return datos;
 }
 
-std::optional<std::string> leer_propio(const std::filesystem::path& ruta) { return leer_como(ruta, 0, kMaximoPaquete); }
-
-bool escribir_archivo(const std::filesystem::path& ruta, std::string_view datos) {
-  const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = true;
-  for (std::size_t hecho = 0; ok && hecho < datos.size();) {
-    const ssize_t n = ::write(fd, datos.data() + hecho, datos.size() - hecho);
+// A new file in this run's own folder (never one already there, never through a link), synced; what
+// counts is what reads back through the same descriptor.
+std::optional<std::string> guardar_y_releer(int carpeta, const std::string& nombre, std::string_view datos) {
+  Fd fd(::openat(carpeta, nombre.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd || !escribir_todo(fd.get(), datos) || ::fsync(fd.get()) != 0) return std::nullopt;
+  std::string leido;
+  char buf[1 << 16];
+  for (off_t desde = 0;;) {
+    const ssize_t n = ::pread(fd.get(), buf, sizeof buf, desde);
     if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) hecho += static_cast<std::size_t>(n);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    leido.append(buf, static_cast<std::size_t>(n));
+    desde += n;
+    if (leido.size() > datos.size()) return std::nullopt;
   }
-  ok = ok && ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+  return leido;
 }
 
-// A folder only we can write: made if missing, never a link, owned by us, closed to everyone else.
-bool carpeta_privada(const std::filesystem::path& ruta) {
+// The parent of every run's folder: made if missing, never a link, root's alone. Its descriptor also
+// carries the lock that lets one run in at a time: a lock file could be removed or replaced under a
+// waiting run, the folder we hold open cannot.
+Fd abrir_carpeta_raiz(const std::filesystem::path& ruta) {
   std::error_code ec;
   std::filesystem::create_directories(ruta.parent_path(), ec);
-  if (::mkdir(ruta.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (::mkdir(ruta.c_str(), 0700) != 0 && errno != EEXIST) return Fd();
+  Fd fd(::open(ruta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (::lstat(ruta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  return (st.st_mode & 077) == 0 || ::chmod(ruta.c_str(), 0700) == 0;
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return Fd();
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) return Fd();
+  return fd;
 }
 
-// Runs a program to its end, no shell, a fixed environment; its output to `salida` (or captured).
+// Folders of runs that ended without cleaning up (a power cut, a kill): under the lock nobody else
+// can be using them.
+void quitar_restos(const std::filesystem::path& raiz) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(raiz, ec), fin; !ec && it != fin; it.increment(ec)) {
+    if (!it->path().filename().string().starts_with(kPrefijoEjecucion)) continue;
+    std::error_code e2;
+    std::filesystem::remove_all(it->path(), e2);
+  }
+}
+
+// Runs a program to its end, no shell, a fixed environment, none of our descriptors but the standard
+// ones and no signal we ignore; its output to `salida` (or captured).
 int correr(const std::vector<std::string>& args, const std::vector<std::string>& entorno, int salida,
            std::string* capturado = nullptr) {
   int tubo[2] = {-1, -1};
@@ -133,9 +243,19 @@ int correr(const std::vector<std::string>& args, const std::vector<std::string>&
     posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&acciones, 2, "/dev/null", O_WRONLY, 0);
   }
+  posix_spawn_file_actions_addclosefrom_np(&acciones, 3);
+  posix_spawnattr_t atributos;
+  posix_spawnattr_init(&atributos);
+  sigset_t ninguna, todas;
+  sigemptyset(&ninguna);
+  sigfillset(&todas);
+  posix_spawnattr_setsigmask(&atributos, &ninguna);
+  posix_spawnattr_setsigdefault(&atributos, &todas);
+  posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  const int e = posix_spawn(&pid, copia[0].c_str(), &acciones, nullptr, argv.data(), envp.data());
+  const int e = posix_spawn(&pid, copia[0].c_str(), &acciones, &atributos, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&acciones);
+  posix_spawnattr_destroy(&atributos);
   if (capturado) ::close(tubo[1]);
   if (e != 0) {
     if (capturado) ::close(tubo[0]);
@@ -151,23 +271,27 @@ int correr(const std::vector<std::string>& args, const std::vector<std::string>&
     }
     ::close(tubo[0]);
   }
-  int estado = 0;
-  while (::waitpid(pid, &estado, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+  return esperar_hijo(pid);
+}
+
+// One field of the package's control file, from our own copy.
+std::optional<std::string> campo_paquete(const OpcionesAyudante& o, const std::filesystem::path& copia,
+                                         const char* campo) {
+  std::string valor;
+  if (correr({o.dpkg_deb.string(), "--field", copia.string(), campo}, {kRuta}, -1, &valor) != 0) return std::nullopt;
+  while (!valor.empty() && (valor.back() == '\n' || valor.back() == '\r')) valor.pop_back();
+  return valor;
 }
 
 bool sigue_vivo(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// The till again, as the user who asked for the update and in their own session: never as root.
-void relanzar(const OpcionesAyudante& o, int registro) {
-  if (o.uid == 0) return;
-  const passwd* pw = ::getpwuid(o.uid);
-  if (!pw) return;
-  const std::string nombre = pw->pw_name, casa = pw->pw_dir;
-  const gid_t gid = pw->pw_gid;
-  std::vector<std::string> env = {kRuta, "HOME=" + casa, "USER=" + nombre, "LOGNAME=" + nombre};
-  const std::string tiempo = "/run/user/" + std::to_string(o.uid);
+// The till again, as the user who asked for the update and in their own session: never as root, and
+// with nothing of ours: its output goes nowhere (not into root's log), files it makes get the usual
+// mode, no descriptor or ignored signal of ours reaches it.
+void relanzar(const OpcionesAyudante& o, const Identidad& id) {
+  if (id.uid == 0) return;
+  std::vector<std::string> env = {kRuta, "HOME=" + id.casa, "USER=" + id.nombre, "LOGNAME=" + id.nombre};
+  const std::string tiempo = "/run/user/" + std::to_string(id.uid);
   if (::access(tiempo.c_str(), F_OK) == 0) {
     env.push_back("XDG_RUNTIME_DIR=" + tiempo);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + tiempo + "/bus");
@@ -182,18 +306,44 @@ void relanzar(const OpcionesAyudante& o, int registro) {
   const pid_t pid = ::fork();
   if (pid != 0) return;  // we do not wait: the till lives on after us
   ::setsid();
-  if (::initgroups(nombre.c_str(), gid) != 0 || ::setgid(gid) != 0 || ::setuid(o.uid) != 0) ::_exit(126);
-  if (::setuid(0) == 0) ::_exit(126);  // the root identity must be gone for good
-  if (::chdir(casa.c_str()) != 0 && ::chdir("/") != 0) ::_exit(126);
+  if (!hacerse(id)) ::_exit(126);
+  if (::chdir(id.casa.c_str()) != 0 && ::chdir("/") != 0) ::_exit(126);
+  ::umask(022);
   const int nulo = ::open("/dev/null", O_RDWR);
-  ::dup2(nulo, 0);
-  ::dup2(registro >= 0 ? registro : nulo, 1);
-  ::dup2(registro >= 0 ? registro : nulo, 2);
+  if (nulo < 0 || ::dup2(nulo, 0) < 0 || ::dup2(nulo, 1) < 0 || ::dup2(nulo, 2) < 0) ::_exit(126);
+  ::close_range(3, ~0U, 0);
+  ::signal(SIGPIPE, SIG_DFL);
+  sigset_t ninguna;
+  sigemptyset(&ninguna);
+  ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
   ::execve(programa.c_str(), argv, envp.data());
   ::_exit(127);
 }
 
 }  // namespace
+
+void limites_propios() {
+  struct Limite {
+    int recurso;
+    rlim_t blando, duro;
+  };
+  constexpr rlim_t kSin = RLIM_INFINITY;
+  // A fresh root session's: nothing cut short, enough descriptors, no core dumps.
+  static constexpr Limite kLimites[] = {
+      {RLIMIT_FSIZE, kSin, kSin},       {RLIMIT_CPU, kSin, kSin},           {RLIMIT_DATA, kSin, kSin},
+      {RLIMIT_AS, kSin, kSin},          {RLIMIT_STACK, 8 << 20, kSin},      {RLIMIT_NOFILE, 1024, 524288},
+      {RLIMIT_CORE, 0, 0},
+  };
+  for (const auto& l : kLimites) {
+    const rlimit deseado{l.blando, l.duro};
+    if (::setrlimit(l.recurso, &deseado) == 0) continue;
+    // Without the right to raise the hard limit (or above the system's cap): as far as it goes.
+    rlimit actual{};
+    if (::getrlimit(l.recurso, &actual) != 0) continue;
+    const rlimit posible{std::min(l.blando, actual.rlim_max), actual.rlim_max};
+    (void)::setrlimit(l.recurso, &posible);
+  }
+}
 
 bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* pkexec_uid, OpcionesAyudante& o,
                               std::string& error) {
@@ -232,57 +382,76 @@ bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* 
 }
 
 int instalar_como_administrador(const OpcionesAyudante& o, int salida) {
+  limites_propios();
   auto fallar = [&](const std::string& texto) {
     escribir_linea(salida, std::string(kPrefijoError) + texto);
     return 1;
   };
-  if (!carpeta_privada(o.carpeta_root)) return fallar("No se pudo preparar la carpeta de actualizaciones");
+  const Fd raiz = abrir_carpeta_raiz(o.carpeta_root);
+  if (!raiz) return fallar("No se pudo preparar la carpeta de actualizaciones");
+  int bloqueo;
+  do bloqueo = ::flock(raiz.get(), LOCK_EX | LOCK_NB);
+  while (bloqueo != 0 && errno == EINTR);
+  if (bloqueo != 0) {
+    if (errno == EWOULDBLOCK) return fallar("Ya se está instalando otra actualización en este equipo: espera a que termine");
+    return fallar("No se pudo preparar la carpeta de actualizaciones");
+  }
+  quitar_restos(o.carpeta_root);
 
-  const auto paquete = leer_como(o.paquete, o.uid, kMaximoPaquete);
+  const auto usuario = identidad_de(o.uid);
+  if (!usuario) return fallar("No se encontró el usuario que pidió la actualización");
+
+  // This run's own folder: made here, unique, root's alone; nothing another run (or anyone) writes
+  // can be at these paths.
+  std::string plantilla = (o.carpeta_root / (std::string(kPrefijoEjecucion) + "XXXXXX")).string();
+  if (!::mkdtemp(plantilla.data())) return fallar("No se pudo preparar la carpeta de actualizaciones");
+  const std::filesystem::path propia = plantilla;
+  struct Quitar {
+    std::filesystem::path ruta;
+    ~Quitar() {
+      std::error_code ec;
+      std::filesystem::remove_all(ruta, ec);
+    }
+  } quitar{propia};
+  const Fd carpeta(::open(propia.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!carpeta) return fallar("No se pudo preparar la carpeta de actualizaciones");
+
+  const auto paquete = leer_como(o.paquete, *usuario, kMaximoPaquete);
   if (!paquete) return fallar("No se pudo leer el paquete descargado");
-  const auto firma = leer_como(o.firma, o.uid, kMaximoFirma);
+  const auto firma = leer_como(o.firma, *usuario, kMaximoFirma);
   if (!firma) return fallar("No se pudo leer la firma del paquete");
 
-  // From here on only root's copy counts: the user's file may change under us, this one cannot.
-  const auto copia = o.carpeta_root / (o.nombre_paquete + ".deb");
-  std::error_code ec;
-  auto quitar = [&] { std::filesystem::remove(copia, ec); };
-  if (!escribir_archivo(copia, *paquete)) {
-    quitar();
-    return fallar("No se pudo copiar el paquete a la carpeta de actualizaciones");
-  }
-  const auto propio = leer_propio(copia);
-  if (!propio) {
-    quitar();
-    return fallar("No se pudo leer la copia del paquete");
-  }
+  // From here on only our copies count: the user's files may change under us, these cannot, and
+  // what apt installs is the file whose bytes were checked.
+  const std::string nombre = o.nombre_paquete + ".deb";
+  const auto propio = guardar_y_releer(carpeta.get(), nombre, *paquete);
+  const auto firma_propia = propio ? guardar_y_releer(carpeta.get(), nombre + ".minisig", *firma) : std::nullopt;
+  if (!propio || !firma_propia) return fallar("No se pudo copiar el paquete a la carpeta de actualizaciones");
   const std::span bytes(reinterpret_cast<const std::uint8_t*>(propio->data()), propio->size());
-  if (auto v = verificar_minisign(bytes, *firma, o.clave_publica); !v) {
-    quitar();
-    return fallar(v.error());
-  }
-  std::string campo;
-  const int r = correr({o.dpkg_deb.string(), "--field", copia.string(), "Package"}, {kRuta}, -1, &campo);
-  while (!campo.empty() && (campo.back() == '\n' || campo.back() == '\r')) campo.pop_back();
-  if (r != 0 || campo != o.nombre_paquete) {
-    quitar();
-    return fallar("El paquete no es de " + o.nombre_paquete);
-  }
+  if (auto v = verificar_minisign(bytes, *firma_propia, o.clave_publica); !v) return fallar(v.error());
+  const auto copia = propia / nombre;
+  const auto campo = campo_paquete(o, copia, "Package");
+  if (!campo || *campo != o.nombre_paquete) return fallar("El paquete no es de " + o.nombre_paquete);
+
+  // A well-signed older package is still older: going back would bring back what a later release fixed.
+  const auto version = campo_paquete(o, copia, "Version");
+  if (!version || version->empty() || !texto_limpio(*version)) return fallar("El paquete no trae su versión");
+  if (o.version_instalada.empty() ||
+      correr({o.dpkg.string(), "--compare-versions", *version, "gt", o.version_instalada}, {kRuta}, -1) != 0)
+    return fallar("El paquete trae la versión " + *version + ", que no es más nueva que la instalada (" +
+                  o.version_instalada + ")");
 
   escribir_linea(salida, kLineaInstalando);
-  // What apt and the new till print goes to a log only root reads (the till's pipe is closing).
-  const auto ruta_registro = o.carpeta_root / "registro.txt";
-  const int registro = ::open(ruta_registro.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // What apt prints goes to a log only root reads (the till's pipe is closing).
+  const Fd registro(::openat(raiz.get(), "registro.txt", O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
 
   const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(o.espera_caja_s);
   while (sigue_vivo(o.pid_caja) && std::chrono::steady_clock::now() < fin)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
   const int apt = correr({o.apt_get.string(), "install", "-y", "-q", "--no-install-recommends", copia.string()},
-                         {kRuta, "DEBIAN_FRONTEND=noninteractive", "LANG=C.UTF-8"}, registro);
-  quitar();
-  relanzar(o, registro);
-  if (registro >= 0) ::close(registro);
+                         {kRuta, "DEBIAN_FRONTEND=noninteractive", "LANG=C.UTF-8"}, registro.get());
+  relanzar(o, *usuario);
   return apt == 0 ? 0 : 1;
 }
 

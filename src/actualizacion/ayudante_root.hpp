@@ -1,7 +1,8 @@
 #pragma once
 // The root side of an update on Linux: what the fixed helper that pkexec starts does. The till has
-// already checked the package; nothing it says is trusted here: the package is copied where only
-// root can write, checked again against the built-in key, and only then installed.
+// already checked the package; nothing it says is trusted here: the package is copied into a folder
+// of this run's own that only root can write, checked again against the built-in key, and those very
+// bytes are installed. One run at a time.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -26,6 +27,8 @@ struct OpcionesAyudante {
   std::string clave_publica;
   std::string nombre_paquete = "tindali-pos";
   std::filesystem::path dpkg_deb = "/usr/bin/dpkg-deb";
+  std::filesystem::path dpkg = "/usr/bin/dpkg";
+  std::string version_instalada;  // this build's: a package that is not newer is refused
   std::filesystem::path apt_get = "/usr/bin/apt-get";
   std::filesystem::path programa = "/usr/bin/tindali-pos";
   int espera_caja_s = 60;
@@ -35,6 +38,10 @@ struct OpcionesAyudante {
 // PKEXEC_UID into `o`; false with a line for the till when anything is missing or malformed.
 bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* pkexec_uid, OpcionesAyudante& o,
                               std::string& error);
+
+// The caller's resource limits reach the helper through pkexec: a file-size limit would cut the copy
+// or what apt writes halfway, a core dump would leave root's memory in a file. Sets fixed ones.
+void limites_propios();
 
 // Copies and checks the package, tells the till it may end (kLineaInstalando on `salida`), waits for
 // it to end, installs with apt-get and starts the till again as the user. Every refusal is one line

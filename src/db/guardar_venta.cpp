@@ -212,10 +212,13 @@ Resultado<VentaGuardada> guardar_venta(Base& base, const Reloj& reloj, Azar& aza
 
   for (const auto& p : pagos)
     if (p.valor < 0) return Falla(std::string("Hay un pago negativo"));
+  // Checked sums under a ceiling: saturated ones once let two payments at the 64-bit limit through
+  // as change for a small sale.
   std::int64_t pagado = 0, efectivo = 0;
   for (const auto& p : pagos) {
-    pagado = sumar_pesos(pagado, p.valor);
-    if (p.forma == "EFECTIVO") efectivo = sumar_pesos(efectivo, p.valor);
+    if (p.valor > kMaximoPagos || __builtin_add_overflow(pagado, p.valor, &pagado) || pagado > kMaximoPagos)
+      return Falla(std::string(kPagosDemasiadoGrandes));
+    if (p.forma == "EFECTIVO") efectivo += p.valor;  // a part of pagado: cannot overflow
   }
 
   const std::int64_t a_pagar = sumar_pesos(v.total, v.descorche);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/base.hpp"
@@ -10,6 +11,12 @@
 #include "plataforma/reloj.hpp"
 
 namespace tindali {
+
+// No payment of a sale, nor all of its payments together, may go beyond a billion pesos (10^12):
+// thousands of times any sale a shop makes, and far from where a sum of them could overflow in
+// 64 bits or lose a peso in a double (the page's numbers, exact up to 2^53, about 9 × 10^15).
+inline constexpr std::int64_t kMaximoPagos = 1'000'000'000'000;
+inline constexpr std::string_view kPagosDemasiadoGrandes = "El valor de los pagos es demasiado grande";
 
 struct VentaGuardada {
   std::string uuid;

@@ -27,14 +27,15 @@ Resultado<Json> agregar_impresora(const std::string& servidor, const LimitesCups
   if (std::none_of(lista->begin(), lista->end(), [&](const auto& d) { return d.uri == uri; }))
     return std::unexpected(std::string(kDispositivoNoEncontrado));
 
-  auto spooler = spooler_cups(servidor, limites);
-  auto antes = spooler->impresoras();
-  if (!antes) return std::unexpected(antes.error());
-  if (std::find(antes->begin(), antes->end(), *cola) != antes->end())
-    return std::unexpected("Ya hay una impresora llamada " + *cola + ". Escribe otro nombre.");
+  // Making a queue under a name in use would re-point that queue to this device and drop its driver.
+  // The spooler itself says whether the name is taken, as it matches names (without regard to case,
+  // classes and printers it found on the network included).
+  auto existente = cola_con_ese_nombre(servidor, limites, *cola);
+  if (!existente) return std::unexpected(existente.error());
+  if (*existente) return std::unexpected("Ya hay una impresora llamada " + **existente + ". Escribe otro nombre.");
 
   if (auto r = crear_cola_cruda(servidor, limites, *cola, uri); !r) return std::unexpected(r.error());
-  auto despues = spooler->impresoras();
+  auto despues = spooler_cups(servidor, limites)->impresoras();
   if (!despues) return std::unexpected(despues.error());
   return Json{{"nombre", *cola}, {"impresoras", *despues}};
 }

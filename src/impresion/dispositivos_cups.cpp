@@ -88,6 +88,33 @@ Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::stri
   return lista;
 }
 
+Resultado<std::optional<std::string>> cola_con_ese_nombre(const std::string& servidor, const LimitesCups& limites,
+                                                          const std::string& cola) {
+  cups::SinSigpipe sin_sigpipe;
+  cups::SinContrasena sin_contrasena;
+  cups::Conexion c;
+  cups::conectar(c, servidor, limites);
+  if (!c) return std::unexpected("No se pudo agregar la impresora: el servicio de impresión no responde");
+
+  char recurso_uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, recurso_uri, sizeof recurso_uri, "ipp", nullptr, "localhost", ippPort(),
+                       "/printers/%s", cola.c_str()) != HTTP_URI_STATUS_OK)
+    return std::unexpected(std::string("Nombre de impresora inválido"));
+  ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, recurso_uri);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
+  cups::Respuesta r{cupsDoRequest(c.http, req, "/")};
+  if (!r.ipp) return std::unexpected("No se pudo agregar la impresora: el servicio de impresión no responde");
+  const ipp_status_t estado = ippGetStatusCode(r.ipp);
+  if (estado == IPP_STATUS_ERROR_NOT_FOUND) return std::nullopt;
+  if (estado > IPP_STATUS_OK_EVENTS_COMPLETE)
+    return std::unexpected("No se pudo agregar la impresora: " + std::string(ippErrorString(estado)));
+  const char* nombre = nullptr;
+  if (ipp_attribute_t* a = ippFindAttribute(r.ipp, "printer-name", IPP_TAG_NAME)) nombre = ippGetString(a, 0, nullptr);
+  return std::string(nombre && *nombre ? nombre : cola);
+}
+
 Resultado<> crear_cola_cruda(const std::string& servidor, const LimitesCups& limites, const std::string& cola,
                              const std::string& uri) {
   cups::SinSigpipe sin_sigpipe;

@@ -1,5 +1,6 @@
 #pragma once
 // Devices the spooler can see (CUPS-Get-Devices) and raw queues made for them.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ std::string tipo_de_dispositivo(std::string_view uri);
 // Every device the spooler's backends report within `limites.busqueda` (each address once; files are
 // never offered), marked when a queue of this spooler already prints to it.
 Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::string& servidor, const LimitesCups& limites);
+
+// The queue (or class) the spooler would take `cola` for, by its own name: CUPS finds destinations by
+// name without regard to case, so "CAJA2" is the queue "Caja2". None when there is no such queue.
+Resultado<std::optional<std::string>> cola_con_ese_nombre(const std::string& servidor, const LimitesCups& limites,
+                                                          const std::string& cola);
 
 // An enabled raw queue `cola` printing to `uri`: the spooler gets both as data, never a shell.
 Resultado<> crear_cola_cruda(const std::string& servidor, const LimitesCups& limites, const std::string& cola,

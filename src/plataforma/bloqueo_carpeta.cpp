@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,14 +24,39 @@ BloqueoCarpeta::~BloqueoCarpeta() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::expected<BloqueoCarpeta, std::string> tomar_carpeta(const std::filesystem::path& carpeta) {
+std::expected<BloqueoCarpeta, std::string> tomar_carpeta(const std::filesystem::path& dada) {
+  // "/tmp/t/" would make the kernel follow a link named t: the name without its final separator.
+  std::filesystem::path carpeta = dada.lexically_normal();
+  if (!carpeta.has_filename() && carpeta.has_relative_path()) carpeta = carpeta.parent_path();
+  const std::string ruta = dada.string();
   std::error_code ec;
-  std::filesystem::create_directories(carpeta, ec);
-  if (ec) return std::unexpected("No se pudo crear la carpeta de datos " + carpeta.string() + ": " + ec.message());
+  if (carpeta.has_parent_path()) std::filesystem::create_directories(carpeta.parent_path(), ec);
+  if (ec) return std::unexpected("No se pudo crear la carpeta de datos " + ruta + ": " + ec.message());
+  if (::mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected("No se pudo crear la carpeta de datos " + ruta + ": " + std::strerror(errno));
+  // The folder itself, never what a link in its place points to: the store, the key and anything we
+  // create go where the user meant, not where someone who could write the parent folder wanted.
   // Close-on-exec: an installer or helper started from the till must not keep the folder taken.
-  const int fd = ::open((carpeta / "caja.bloqueo").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected("No se pudo abrir " + (carpeta / "caja.bloqueo").string() + ": " + std::strerror(errno));
+  const int fd = ::open(carpeta.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    struct stat st {};
+    if (::lstat(carpeta.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return std::unexpected("La carpeta de datos " + ruta +
+                             " es un enlace a otro sitio: Tindali POS solo guarda sus datos en una carpeta de verdad");
+    if (e == ENOTDIR) return std::unexpected("La carpeta de datos " + ruta + " no es una carpeta");
+    return std::unexpected("No se pudo abrir la carpeta de datos " + ruta + ": " + std::strerror(e));
+  }
   BloqueoCarpeta b(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return std::unexpected("No se pudo abrir la carpeta de datos " + ruta + ": " + std::strerror(errno));
+  // Someone else's folder: its owner could swap our files for links at any moment.
+  if (st.st_uid != ::geteuid())
+    return std::unexpected("La carpeta de datos " + ruta +
+                           " es de otro usuario: Tindali POS solo guarda sus datos en una carpeta tuya");
+  // The lock is on the folder itself: a lock file could be deleted while a till runs and let a second
+  // one in; the folder cannot be, while it holds our files.
   int r;
   do r = ::flock(fd, LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);

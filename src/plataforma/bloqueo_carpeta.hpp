@@ -1,5 +1,5 @@
 #pragma once
-// One till per data folder: an exclusive lock on a file in the folder, held for the process's whole
+// One till per data folder: an exclusive lock on the folder itself, held for the process's whole
 // life. The kernel drops it when the process ends, however it ends (a crash, a power cut), so no stale
 // marker can ever keep the till closed.
 #include <expected>
@@ -27,7 +27,8 @@ private:
 };
 
 // Takes the folder (created when missing) for as long as the result lives. Fails with kCajaYaAbierta
-// when another process holds it, or with the system's text.
+// when another process holds it; with a plain text when the folder is a link, not a folder, or
+// belongs to another user; or with the system's text.
 std::expected<BloqueoCarpeta, std::string> tomar_carpeta(const std::filesystem::path& carpeta);
 
 }  // namespace tindali

@@ -12,6 +12,7 @@
 #include "lib/texto.hpp"
 #include "lib/uuid.hpp"
 #include "sesion/conversion_lectura.hpp"
+#include "db/guardar_venta.hpp"
 #include "db/limpiar_sesion.hpp"
 #include "db/total_linea.hpp"
 #include "sesion/monedero_defecto.hpp"
@@ -174,6 +175,7 @@ Resultado<Json> entregar_consignacion(Nucleo& n, const Consignacion& c) {
   if (c.items.empty()) return Falla(std::string("Agrega al menos un producto para entregar en consignación"));
   if (c.id_tercero < 1) return Falla(std::string("Para consignación elige un cliente registrado (no Consumidor Final)"));
   if (c.uuid && !es_uuid(*c.uuid)) return Falla(std::string("La entrega no tiene un identificador válido"));
+  if (c.anticipo && *c.anticipo > kMaximoPagos) return Falla(std::string(kPagosDemasiadoGrandes));
 
   Registro r;
   SesionApi api;

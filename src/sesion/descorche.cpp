@@ -27,8 +27,8 @@ Resultado<Json> descorche_estado(Base& base, const Reloj& reloj) {
 
   const auto id = id_turno_de(leer_turno(base));
   static constexpr const char* kPagos = R"(SELECT v.descorche,
-  (SELECT COALESCE(SUM(p.valor), 0) FROM venta_pago p WHERE p.uuid_venta = v.uuid AND p.forma = 'EFECTIVO'),
-  (SELECT COALESCE(SUM(p.valor), 0) FROM venta_pago p WHERE p.uuid_venta = v.uuid)
+  (SELECT TOTAL(p.valor) FROM venta_pago p WHERE p.uuid_venta = v.uuid AND p.forma = 'EFECTIVO'),
+  (SELECT TOTAL(p.valor) FROM venta_pago p WHERE p.uuid_venta = v.uuid)
 FROM venta v WHERE v.descorche > 0 AND v.estado = 'CERRADA' AND )";
   static const std::string kPorTurno = std::string(kPagos) + "v.id_turno = ?1";
   static const std::string kPorDia = std::string(kPagos) + "substr(v.fecha, 1, 10) = ?1";
@@ -40,8 +40,9 @@ FROM venta v WHERE v.descorche > 0 AND v.estado = 'CERRADA' AND )";
     auto fila = st->paso();
     if (!fila) return std::unexpected(fila.error());
     if (!*fila) break;
-    const double efectivo = static_cast<double>(st->entero(1));
-    const double pagado = static_cast<double>(st->entero(2));
+    // In floating point (TOTAL): a share needs no exact sum, and SUM would fail on overflow.
+    const double efectivo = st->real(1);
+    const double pagado = st->real(2);
     // Only the cash share of the corkage is in the drawer; a sale without payments counts whole.
     const double parte = pagado == 0 ? 1.0 : efectivo / pagado;
     suma += static_cast<double>(st->entero(0)) * parte;

@@ -1,14 +1,18 @@
 // The root side of an update: the helper's own checks, with apt-get and the till replaced by
 // stand-ins that write down how and when they ran. Root only (it changes identities).
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -41,6 +45,43 @@ bool esperar_archivo(const fs::path& p) {
   return fs::exists(p);
 }
 
+// The lines a run writes for the till, and how it ended ("estado N", or "señal N" when killed).
+struct Corrida {
+  std::vector<std::string> lineas;
+  std::string fin;
+};
+
+std::vector<std::string> partir_lineas(const std::string& texto) {
+  std::vector<std::string> lineas;
+  std::istringstream f(texto);
+  for (std::string l; std::getline(f, l);) lineas.push_back(l);
+  return lineas;
+}
+
+// A run in a process of its own whose file-size limit is `tamano` bytes, soft and hard (what
+// `prlimit --fsize` gives pkexec, and pkexec the helper).
+Corrida correr_aparte(const OpcionesAyudante& o, rlim_t tamano) {
+  int tubo[2];
+  if (pipe(tubo) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(tubo[0]);
+    const rlimit l{tamano, tamano};
+    setrlimit(RLIMIT_FSIZE, &l);
+    signal(SIGXFSZ, SIG_DFL);
+    _exit(instalar_como_administrador(o, tubo[1]));
+  }
+  close(tubo[1]);
+  std::string texto;
+  char buf[512];
+  for (ssize_t n; (n = read(tubo[0], buf, sizeof buf)) > 0;) texto.append(buf, static_cast<std::size_t>(n));
+  close(tubo[0]);
+  int estado = 0;
+  waitpid(pid, &estado, 0);
+  return {partir_lineas(texto), WIFEXITED(estado) ? "estado " + std::to_string(WEXITSTATUS(estado))
+                                                  : "señal " + std::to_string(WTERMSIG(estado))};
+}
+
 class AyudanteRoot : public ::testing::Test {
 protected:
   pruebas::CarpetaTemporal dir;
@@ -50,8 +91,20 @@ protected:
   std::string publica;
   fs::path secreta = dir / "clave.key";
 
+  // What the helper changes in this very process (it runs in-process): put back after each test.
+  static constexpr int kRecursos[] = {RLIMIT_FSIZE, RLIMIT_NOFILE, RLIMIT_CORE, RLIMIT_CPU,
+                                      RLIMIT_DATA,  RLIMIT_AS,     RLIMIT_STACK};
+  std::map<int, rlimit> limites_antes;
+  std::vector<gid_t> grupos_antes;
+
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the helper changes identities: root only";
+    for (int r : kRecursos) getrlimit(r, &limites_antes[r]);
+    grupos_antes.resize(static_cast<std::size_t>(getgroups(0, nullptr)));
+    grupos_antes.resize(static_cast<std::size_t>(getgroups(static_cast<int>(grupos_antes.size()), grupos_antes.data())));
+    // pkexec leaves the helper with root's supplementary group 0: so does every test here.
+    const gid_t cero = 0;
+    ASSERT_EQ(setgroups(1, &cero), 0);
     fs::permissions(dir.ruta(), fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::create_directories(usuario);
     fs::create_directories(notas);
@@ -60,15 +113,21 @@ protected:
     correr("minisign -G -W -p " + (dir / "clave.pub").string() + " -s " + secreta.string() + " >/dev/null");
     publica = base64(leer(dir / "clave.pub"));
 
-    // apt-get: notes its arguments, whether the till was still running, and the package it was given.
+    // apt-get: notes its arguments, whether the till was still running, the package it was given,
+    // the folder it lies in and the limits it runs under.
     guion(dir / "apt-get", "echo \"$@\" > " + (notas / "apt-args").string() + "\n"
                            "kill -0 $(cat " + (notas / "pid").string() + ") 2>/dev/null && echo viva > " +
                            (notas / "apt-caja").string() + " || echo terminada > " + (notas / "apt-caja").string() + "\n"
-                           "cp \"$5\" " + (notas / "apt-paquete").string() + "\n");
-    // The till: notes who it runs as and on which screen.
-    guion(dir / "tindali-pos", "echo \"$(id -u) $DISPLAY\" > " + (notas / "caja").string() + "\n");
+                           "cp \"$5\" " + (notas / "apt-paquete").string() + "\n"
+                           "stat -c '%a %U' \"$(dirname \"$5\")\" > " + (notas / "apt-carpeta").string() + "\n"
+                           "{ ulimit -f; ulimit -n; ulimit -c; ulimit -v; ulimit -d; } > " + (notas / "apt-limites").string() + "\n");
+    // The till: notes who it runs as, on which screen, where its output goes, its umask and groups.
+    guion(dir / "tindali-pos", "salida=$(readlink /proc/$$/fd/1) errores=$(readlink /proc/$$/fd/2)\n"
+                               "echo \"$salida $errores $(umask) $(id -G)\" > " + (notas / "caja-entorno").string() + "\n"
+                               "echo \"$(id -u) $DISPLAY\" > " + (notas / "caja").string() + "\n");
 
     o.carpeta_root = dir / "root" / "actualizacion";
+    o.version_instalada = "0.3.5";
     o.clave_publica = publica;
     o.nombre_paquete = "tindali-pos";
     o.apt_get = dir / "apt-get";
@@ -79,6 +138,22 @@ protected:
     o.firma = usuario / "paquete.deb.minisig";
   }
 
+  void TearDown() override {
+    if (geteuid() != 0) return;
+    for (const auto& [r, l] : limites_antes) setrlimit(r, &l);
+    setgroups(grupos_antes.size(), grupos_antes.data());
+    signal(SIGXFSZ, SIG_DFL);
+  }
+
+  // What is left in the helper's folder besides its log: every run cleans up after itself.
+  std::vector<std::string> restos() const {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(o.carpeta_root, ec))
+      if (e.path().filename() != "registro.txt") r.push_back(e.path().filename().string());
+    return r;
+  }
+
   static std::string base64(const std::string& t) {
     std::string b(sodium_base64_ENCODED_LEN(t.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
     sodium_bin2base64(b.data(), b.size(), reinterpret_cast<const unsigned char*>(t.data()), t.size(),
@@ -87,13 +162,17 @@ protected:
     return b;
   }
 
-  // A real package built by dpkg-deb, placed where the till left it, owned by the user.
-  void paquete(const std::string& nombre, const fs::path& clave) {
+  // A real package built by dpkg-deb, placed where the till left it, owned by the user. Its 4 KiB of
+  // noise keep it well above the 728 bytes of the file-size limit.
+  void paquete(const std::string& nombre, const fs::path& clave, const std::string& version = "0.3.6") {
     const fs::path raiz = dir / ("raiz-" + nombre);
+    fs::remove_all(raiz);
     fs::create_directories(raiz / "DEBIAN");
-    std::ofstream(raiz / "DEBIAN/control") << "Package: " << nombre
-                                           << "\nVersion: 0.3.6\nArchitecture: all\nMaintainer: Prueba <p@example.com>\n"
+    fs::create_directories(raiz / "usr/share/prueba");
+    std::ofstream(raiz / "DEBIAN/control") << "Package: " << nombre << "\nVersion: " << version
+                                           << "\nArchitecture: all\nMaintainer: Prueba <p@example.com>\n"
                                               "Description: prueba\n";
+    correr("head -c 4096 /dev/urandom > " + (raiz / "usr/share/prueba/ruido").string());
     correr("dpkg-deb --root-owner-group --build " + raiz.string() + " " + o.paquete.string() + " >/dev/null");
     correr("minisign -S -s " + clave.string() + " -m " + o.paquete.string() + " -x " + o.firma.string() +
            " -t prueba >/dev/null");
@@ -150,14 +229,66 @@ TEST_F(AyudanteRoot, VerificaDeNuevoInstalaTrasLaCajaYLaRelanzaComoElUsuario) {
     std::ofstream(o.paquete, std::ios::trunc) << "cambiado";
   });
   EXPECT_EQ(lineas, (std::vector<std::string>{"INSTALANDO", "estado 0"}));
-  const auto copia = o.carpeta_root / "tindali-pos.deb";
-  EXPECT_EQ(leer(notas / "apt-args"), "install -y -q --no-install-recommends " + copia.string() + "\n");
+  // apt got the copy in this run's own folder, root's alone, which is gone afterwards.
+  const std::regex copia("install -y -q --no-install-recommends " + o.carpeta_root.string() +
+                         "/ejecucion-[A-Za-z0-9]{6}/tindali-pos\\.deb\n");
+  EXPECT_TRUE(std::regex_match(leer(notas / "apt-args"), copia)) << leer(notas / "apt-args");
+  EXPECT_EQ(leer(notas / "apt-carpeta"), "700 root\n");
   EXPECT_EQ(leer(notas / "apt-caja"), "terminada\n");
   EXPECT_EQ(leer(notas / "apt-paquete"), original);
-  EXPECT_FALSE(fs::exists(copia));
+  EXPECT_EQ(restos(), std::vector<std::string>{});
   EXPECT_EQ(fs::status(o.carpeta_root).permissions() & fs::perms::all, fs::perms::owner_all);
   ASSERT_TRUE(esperar_archivo(notas / "caja"));
   EXPECT_EQ(leer(notas / "caja"), "65534 :7\n");
+  // The till's output goes nowhere, not into root's log; its files get the usual mode; it has the
+  // user's groups only.
+  EXPECT_EQ(leer(notas / "caja-entorno"), "/dev/null /dev/null 0022 65534\n");
+}
+
+// `prlimit --fsize=728` (and friends) on the caller reach the helper through pkexec: the copy and apt
+// must not be cut short by them, nor may root's memory end up in a core file.
+TEST_F(AyudanteRoot, LosLimitesDelQueLlamaNoLlegan) {
+  paquete("tindali-pos", secreta);
+  const std::string original = leer(o.paquete);
+  signal(SIGXFSZ, SIG_IGN);  // a cut write then fails instead of ending the test
+  const rlimit tamano{728, 728}, archivos{32, 32}, nucleo{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tamano), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &archivos), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &nucleo), 0);
+  EXPECT_EQ(correr_ayudante(), (std::vector<std::string>{"INSTALANDO", "estado 0"}));
+  EXPECT_EQ(leer(notas / "apt-paquete"), original);
+  EXPECT_EQ(leer(notas / "apt-limites"), "unlimited\n1024\n0\nunlimited\nunlimited\n");
+}
+
+// Two authorized runs at once (pkexec's auth_admin_keep lets the second in without a password): the
+// second, cut by a file-size limit halfway through its copy, must not change what the first installs.
+TEST_F(AyudanteRoot, DosEjecucionesALaVezNoSeCruzan) {
+  paquete("tindali-pos", secreta);
+  const std::string original = leer(o.paquete);
+  OpcionesAyudante otra = o;
+  otra.paquete = usuario / "otro.deb";
+  otra.firma = usuario / "otro.deb.minisig";
+  std::ofstream(otra.paquete) << "!<arch>\ndebian-binary   " << std::string(4000, 'x');
+  fs::copy_file(o.firma, otra.firma);
+  for (const auto& p : {otra.paquete, otra.firma}) ASSERT_EQ(chown(p.c_str(), kNadie, kNadie), 0);
+  otra.pid_caja = getpid();
+
+  Corrida segunda;
+  const auto lineas = correr_ayudante([&](pid_t) { segunda = correr_aparte(otra, 728); });
+  EXPECT_EQ(segunda.lineas,
+            std::vector<std::string>{"ERROR: Ya se está instalando otra actualización en este equipo: espera a que termine"});
+  EXPECT_EQ(segunda.fin, "estado 1");
+  EXPECT_EQ(lineas, (std::vector<std::string>{"INSTALANDO", "estado 0"}));
+  EXPECT_EQ(leer(notas / "apt-paquete"), original) << "what was installed is not what was checked";
+  EXPECT_EQ(restos(), std::vector<std::string>{});
+
+  // Once the first is done, the next run is let in (and refuses that package on its own merits).
+  fs::remove(notas / "apt-args");
+  const auto luego = correr_aparte(otra, RLIM_INFINITY);
+  EXPECT_EQ(luego.fin, "estado 1");
+  ASSERT_EQ(luego.lineas.size(), 1u);
+  EXPECT_TRUE(luego.lineas[0].starts_with("ERROR: La firma")) << luego.lineas[0];
+  EXPECT_FALSE(fs::exists(notas / "apt-args"));
 }
 
 TEST_F(AyudanteRoot, NadaSinVerificarSeInstala) {
@@ -168,6 +299,7 @@ TEST_F(AyudanteRoot, NadaSinVerificarSeInstala) {
     fs::path clave;
     std::function<void()> despues;
     std::string linea;
+    std::string version = "0.3.6";
   };
   const std::vector<Caso> casos = {
       {"tindali-pos", otra, [] {}, "ERROR: El instalador está firmado con otra clave"},
@@ -179,13 +311,20 @@ TEST_F(AyudanteRoot, NadaSinVerificarSeInstala) {
        "ERROR: No se pudo leer el paquete descargado"},
       {"tindali-pos", secreta, [&] { ASSERT_EQ(chown(o.paquete.c_str(), 0, 0), 0); fs::permissions(o.paquete, fs::perms::owner_read | fs::perms::group_read); },
        "ERROR: No se pudo leer el paquete descargado"},
+      {"tindali-pos", secreta, [&] { ASSERT_EQ(chown(o.firma.c_str(), 0, 0), 0); fs::permissions(o.firma, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read); },
+       "ERROR: No se pudo leer la firma del paquete"},
+      // Well signed but not newer: refused before the till is asked to close.
+      {"tindali-pos", secreta, [] {}, "ERROR: El paquete trae la versión 0.3.5, que no es más nueva que la instalada (0.3.5)",
+       "0.3.5"},
+      {"tindali-pos", secreta, [] {}, "ERROR: El paquete trae la versión 0.3.4, que no es más nueva que la instalada (0.3.5)",
+       "0.3.4"},
   };
   for (const auto& c : casos) {
-    paquete(c.nombre, c.clave);
+    paquete(c.nombre, c.clave, c.version);
     c.despues();
     EXPECT_EQ(correr_ayudante(), (std::vector<std::string>{c.linea, "estado 1"})) << c.linea;
     EXPECT_FALSE(fs::exists(notas / "apt-args")) << c.linea;
-    EXPECT_FALSE(fs::exists(o.carpeta_root / "tindali-pos.deb")) << c.linea;
+    EXPECT_EQ(restos(), std::vector<std::string>{}) << c.linea;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(fs::exists(notas / "caja")) << "a till that was never told to end is not started again";

@@ -4,7 +4,9 @@
 
 #include "comun/tienda_prueba.hpp"
 #include "comandos/comandos.hpp"
+#include "db/guardar_venta.hpp"
 #include "nucleo/despachador.hpp"
+#include "sesion/consignacion.hpp"
 
 namespace tindali {
 namespace {
@@ -49,6 +51,18 @@ TEST(ComandosSubida, ArgumentosMalFormadosNoLleganAlManejador) {
     ASSERT_FALSE(*r) << c.comando;
     EXPECT_NE(r->error().find(c.nombra), std::string::npos) << r->error();
   }
+}
+
+// An advance is a payment too: above the ceiling it is refused before the cloud is asked anything.
+TEST(ComandosSubida, UnAnticipoSobreElTopeSeRechazaAntesDeLaNube) {
+  pruebas::TiendaPrueba tienda;
+  Consignacion c;
+  c.items = {ItemNuevo{.id_producto = 1, .cantidad = 1}};
+  c.id_tercero = 2;
+  c.anticipo = kMaximoPagos + 1;
+  auto r = entregar_consignacion(*tienda.nucleo, c);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kPagosDemasiadoGrandes);
 }
 
 }  // namespace

@@ -156,6 +156,16 @@ TEST_F(GuardarVenta, CadaFallaConSuTextoYSinEscribirNada) {
       {"también a crédito", nullptr,
        venta(un_pan, {pago(3001, "TRANSFERENCIA")}, {{"forma_pago", "CREDITO"}, {"id_tercero", 5}}),
        "Los pagos que no son en efectivo superan el total"},
+      // Each payment fits the store, their sum does not: once accepted as change for a small sale.
+      {"dos pagos al límite de 64 bits", nullptr,
+       venta(un_pan, {pago(std::numeric_limits<std::int64_t>::max()), pago(std::numeric_limits<std::int64_t>::max(), "TARJETA")}),
+       std::string(kPagosDemasiadoGrandes)},
+      {"un pago sobre el tope", nullptr, venta(un_pan, {pago(kMaximoPagos + 1)}), std::string(kPagosDemasiadoGrandes)},
+      {"pagos que juntos pasan el tope", nullptr, venta(un_pan, {pago(kMaximoPagos), pago(1, "TARJETA")}),
+       std::string(kPagosDemasiadoGrandes)},
+      {"sobre el tope también a crédito", nullptr,
+       venta(un_pan, {pago(kMaximoPagos + 1)}, {{"forma_pago", "CREDITO"}, {"id_tercero", 5}}),
+       std::string(kPagosDemasiadoGrandes)},
   };
   for (const auto& c : casos) {
     SCOPED_TRACE(c.nombre);
@@ -498,14 +508,25 @@ TEST_F(GuardarVenta, VentasSimultaneasDeVariasConexionesNoChocan) {
 TEST_F(GuardarVenta, TotalesEnormesSeDetienenEnElLimite) {
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
   const Json enorme = item(1, 1, {{"precio", 9'000'000'000'000'000'000}});
-  auto r = invocar("guardar_venta", venta({enorme, enorme}, {pago(5'000'000'000'000'000'000), pago(5'000'000'000'000'000'000)}));
+  // On credit, with no payment: payments that large are beyond the ceiling.
+  auto r = invocar("guardar_venta", venta({enorme, enorme}, Json::array(), {{"forma_pago", "CREDITO"}, {"id_tercero", 5}}));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["total"], kMax);
   EXPECT_EQ((*r)["cambio"], 0);
+  r = invocar("guardar_venta", venta({enorme, enorme}, {pago(5'000'000'000'000'000'000), pago(5'000'000'000'000'000'000)}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), kPagosDemasiadoGrandes);
   // Short by far, the missing amount is still a true one.
   r = invocar("guardar_venta", venta({enorme, enorme}, {pago(1)}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), fmt::format("Faltan ${} por pagar", kMax - 1));
+}
+
+// The ceiling itself is a payment like any other: change from a billion pesos in cash.
+TEST_F(GuardarVenta, UnPagoJustoEnElTopeSeAcepta) {
+  auto r = invocar("guardar_venta", venta({item(1, 1)}, {pago(kMaximoPagos)}));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["cambio"], kMaximoPagos - 3000);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "comun/tienda_prueba.hpp"
 #include "db/config.hpp"
 #include "sesion/turnos.hpp"
@@ -108,6 +110,22 @@ TEST_F(ResumenTurno, DescorcheEnEfectivoDeHoyODelTurno) {
   EXPECT_EQ(descorche()["turno"], 5333);
   venta("f", "15", 1, 0, {{"EFECTIVO", 1}, {"TARJETA", 1}}, "PENDIENTE", "CERRADA", 1);  // 0.5 rounds away
   EXPECT_EQ(descorche()["turno"], 5334);
+}
+
+// Rows stored before payments had a ceiling: two payments at the 64-bit limit made SQLite's SUM fail,
+// and after one ordinary card sale the shift's summary read all zeros.
+TEST_F(ResumenTurno, SumasMasAllaDe64BitsNoBorranElResumen) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  venta("a", "15", 6200, kMax - 6200, {{"EFECTIVO", kMax}, {"TARJETA", kMax}});
+  venta("b", "15", 6200, 0, {{"TARJETA", 6200}});
+  // A figure that does not fit stops at the limit; the others stay exact.
+  EXPECT_EQ(resumen(R"({"id_turno":15})"),
+            Json::parse(R"({"ventas":2,"total":12400,"efectivo":6200,"otros_medios":9223372036854775807})"));
+  // Past the limit on the way, back within it at the end: exact.
+  venta("c", "16", 1, kMax, {{"EFECTIVO", kMax}, {"EFECTIVO", 1}}, "PENDIENTE", "CERRADA", 1000);
+  EXPECT_EQ(resumen(R"({"id_turno":16})"), Json::parse(R"({"ventas":1,"total":1,"efectivo":1,"otros_medios":0})"));
+  // The corkage taken in cash reads the same payments: all of it was cash.
+  EXPECT_EQ(descorche()["turno"], 1000);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 int main(int argc, char** argv) {
   using namespace tindali;
+  limites_propios();  // before anything else: what the caller set must not shape what root does
   ::signal(SIGPIPE, SIG_IGN);  // the till stops reading once told; our writes must not kill us
   ::umask(077);
   auto decir = [](const std::string& t) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   OpcionesAyudante o;
   o.clave_publica = a.clave_publica_actualizacion;
   o.nombre_paquete = a.paquete_debian;
+  o.version_instalada = a.version;  // the helper ships in the package it updates
   std::string error;
   if (!leer_argumentos_ayudante(std::vector<std::string>(argv + 1, argv + argc), std::getenv("PKEXEC_UID"), o, error)) {
     decir(error);

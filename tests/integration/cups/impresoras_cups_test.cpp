@@ -2,10 +2,12 @@
 // receipt printer (a backend that lists itself and copies each job it gets).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 
 #include "comandos/comandos.hpp"
 #include "impresion/agregar_impresora.hpp"
+#include "impresion/conexion_cups.hpp"
 #include "impresion/dispositivos_cups.hpp"
 #include "impresion/imprimir.hpp"
 #include "impresion/tiquete_prueba.hpp"
@@ -41,6 +43,19 @@ protected:
     auto f = p.get_future();
     despachador_->despachar(nombre, args, [&p](Respuesta r) { p.set_value(std::move(r)); });
     return f.get();
+  }
+
+  // Every queue with the device it prints to.
+  std::vector<std::pair<std::string, std::string>> colas() {
+    cups::Conexion c;
+    cups::conectar(c, cups_->socket(), {});
+    std::vector<cups::Cola> lista;
+    ipp_status_t estado = IPP_STATUS_OK;
+    EXPECT_TRUE(c && cups::leer_colas(c, lista, estado)) << ippErrorString(estado);
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const auto& q : lista) r.emplace_back(q.nombre, q.dispositivo);
+    std::sort(r.begin(), r.end());
+    return r;
   }
 
   std::shared_ptr<pruebas::RelojPrueba> reloj_ = std::make_shared<pruebas::RelojPrueba>();
@@ -102,11 +117,18 @@ TEST_F(ImpresorasCups, NombresYDireccionesQueSeRechazan) {
   }
   EXPECT_EQ(*llamar("impresoras"), Json::array());
 
-  // A name already in use is not silently taken over.
+  // A name already in use is not silently taken over, whatever its case: CUPS's names ignore it, and
+  // "CAJA2" would have re-pointed the queue "Caja2" to this device.
   ASSERT_TRUE(cups_->agregar_cola("Termica"));
-  auto r = llamar("agregar_impresora", {{"uri", uri}, {"nombre", "Termica"}});
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Ya hay una impresora llamada Termica. Escribe otro nombre.");
+  ASSERT_TRUE(cups_->agregar_cola("Caja2"));
+  const auto colas_antes = colas();
+  for (const auto& [nombre, existente] : std::vector<std::pair<std::string, std::string>>{
+           {"Termica", "Termica"}, {"CAJA2", "Caja2"}, {"caja2", "Caja2"}, {"tErMiCa", "Termica"}}) {
+    auto r = llamar("agregar_impresora", {{"uri", uri}, {"nombre", nombre}});
+    ASSERT_FALSE(r) << nombre;
+    EXPECT_EQ(r.error(), "Ya hay una impresora llamada " + existente + ". Escribe otro nombre.");
+  }
+  EXPECT_EQ(colas(), colas_antes) << "an existing queue was changed";
 }
 
 TEST_F(ImpresorasCups, UnCupsColgadoFallaDentroDeSuLimite) {
