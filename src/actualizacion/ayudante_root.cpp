@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -322,27 +323,30 @@ void relanzar(const OpcionesAyudante& o, const Identidad& id) {
 
 }  // namespace
 
-void limites_propios() {
-  struct Limite {
-    int recurso;
-    rlim_t blando, duro;
+bool limites_propios() {
+  // Each soft limit at least what root's own session has, the hard one left as it is when it allows
+  // that. Raising a hard limit the caller lowered needs CAP_SYS_RESOURCE, which root may lack (in a
+  // container): then the caller's limit stands, and the answer says so.
+  auto al_menos = [](int recurso, rlim_t blando) {
+    rlimit actual{};
+    if (::getrlimit(recurso, &actual) != 0) return false;
+    const rlimit nuevo{blando, std::max(actual.rlim_max, blando)};
+    if (::setrlimit(recurso, &nuevo) == 0) return true;
+    const rlimit posible{actual.rlim_max, actual.rlim_max};
+    (void)::setrlimit(recurso, &posible);
+    return false;
   };
   constexpr rlim_t kSin = RLIM_INFINITY;
-  // A fresh root session's: nothing cut short, enough descriptors, no core dumps.
-  static constexpr Limite kLimites[] = {
-      {RLIMIT_FSIZE, kSin, kSin},       {RLIMIT_CPU, kSin, kSin},           {RLIMIT_DATA, kSin, kSin},
-      {RLIMIT_AS, kSin, kSin},          {RLIMIT_STACK, 8 << 20, kSin},      {RLIMIT_NOFILE, 1024, 524288},
-      {RLIMIT_CORE, 0, 0},
-  };
-  for (const auto& l : kLimites) {
-    const rlimit deseado{l.blando, l.duro};
-    if (::setrlimit(l.recurso, &deseado) == 0) continue;
-    // Without the right to raise the hard limit (or above the system's cap): as far as it goes.
-    rlimit actual{};
-    if (::getrlimit(l.recurso, &actual) != 0) continue;
-    const rlimit posible{std::min(l.blando, actual.rlim_max), actual.rlim_max};
-    (void)::setrlimit(l.recurso, &posible);
-  }
+  bool ok = al_menos(RLIMIT_FSIZE, kSin);
+  ok = al_menos(RLIMIT_CPU, kSin) && ok;
+  ok = al_menos(RLIMIT_DATA, kSin) && ok;
+  ok = al_menos(RLIMIT_AS, kSin) && ok;
+  ok = al_menos(RLIMIT_STACK, rlim_t{8} << 20) && ok;
+  ok = al_menos(RLIMIT_NOFILE, 1024) && ok;
+  // No core dump of root's memory, whatever the caller allowed.
+  const rlimit sin_volcado{0, 0};
+  ok = ::setrlimit(RLIMIT_CORE, &sin_volcado) == 0 && ok;
+  return ok;
 }
 
 bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* pkexec_uid, OpcionesAyudante& o,
@@ -382,7 +386,6 @@ bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* 
 }
 
 int instalar_como_administrador(const OpcionesAyudante& o, int salida) {
-  limites_propios();
   auto fallar = [&](const std::string& texto) {
     escribir_linea(salida, std::string(kPrefijoError) + texto);
     return 1;
@@ -396,6 +399,9 @@ int instalar_como_administrador(const OpcionesAyudante& o, int salida) {
     if (errno == EWOULDBLOCK) return fallar("Ya se está instalando otra actualización en este equipo: espera a que termine");
     return fallar("No se pudo preparar la carpeta de actualizaciones");
   }
+  // A copy or an apt run cut short by the caller's limit would leave a broken install: nothing starts.
+  if (!limites_propios())
+    return fallar("No se pudieron quitar los límites de recursos de quien pidió la actualización: no se instaló nada");
   quitar_restos(o.carpeta_root);
 
   const auto usuario = identidad_de(o.uid);
@@ -435,7 +441,9 @@ int instalar_como_administrador(const OpcionesAyudante& o, int salida) {
 
   // A well-signed older package is still older: going back would bring back what a later release fixed.
   const auto version = campo_paquete(o, copia, "Version");
-  if (!version || version->empty() || !texto_limpio(*version)) return fallar("El paquete no trae su versión");
+  // A Debian version begins with a digit: nothing dpkg could read as an option.
+  if (!version || version->empty() || !texto_limpio(*version) || !std::isdigit(static_cast<unsigned char>((*version)[0])))
+    return fallar("El paquete no trae su versión");
   if (o.version_instalada.empty() ||
       correr({o.dpkg.string(), "--compare-versions", *version, "gt", o.version_instalada}, {kRuta}, -1) != 0)
     return fallar("El paquete trae la versión " + *version + ", que no es más nueva que la instalada (" +

@@ -40,8 +40,10 @@ bool leer_argumentos_ayudante(const std::vector<std::string>& args, const char* 
                               std::string& error);
 
 // The caller's resource limits reach the helper through pkexec: a file-size limit would cut the copy
-// or what apt writes halfway, a core dump would leave root's memory in a file. Sets fixed ones.
-void limites_propios();
+// or what apt writes halfway, a core dump would leave root's memory in a file. Sets those of a root
+// session (no limit on file size, CPU, data or address space; 8 MiB of stack, 1024 files; no core
+// dumps); false when a hard limit the caller lowered could not be raised again.
+bool limites_propios();
 
 // Copies and checks the package, tells the till it may end (kLineaInstalando on `salida`), waits for
 // it to end, installs with apt-get and starts the till again as the user. Every refusal is one line

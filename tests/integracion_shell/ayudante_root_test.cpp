@@ -245,19 +245,61 @@ TEST_F(AyudanteRoot, VerificaDeNuevoInstalaTrasLaCajaYLaRelanzaComoElUsuario) {
   EXPECT_EQ(leer(notas / "caja-entorno"), "/dev/null /dev/null 0022 65534\n");
 }
 
+// Whether this process may raise a hard limit again (CAP_SYS_RESOURCE: root in a container may lack it).
+bool puede_subir_limites() {
+  std::ifstream f("/proc/self/status");
+  for (std::string l; std::getline(f, l);)
+    if (l.starts_with("CapEff:")) return (std::stoull(l.substr(7), nullptr, 16) >> 24) & 1;
+  return false;
+}
+
+// A process id nobody has: a till that has already ended.
+pid_t caja_terminada() {
+  const pid_t p = fork();
+  if (p == 0) _exit(0);
+  waitpid(p, nullptr, 0);
+  return p;
+}
+
 // `prlimit --fsize=728` (and friends) on the caller reach the helper through pkexec: the copy and apt
 // must not be cut short by them, nor may root's memory end up in a core file.
 TEST_F(AyudanteRoot, LosLimitesDelQueLlamaNoLlegan) {
   paquete("tindali-pos", secreta);
   const std::string original = leer(o.paquete);
   signal(SIGXFSZ, SIG_IGN);  // a cut write then fails instead of ending the test
-  const rlimit tamano{728, 728}, archivos{32, 32}, nucleo{RLIM_INFINITY, RLIM_INFINITY};
+  // Soft limits here (this process needs its own back afterwards); hard ones below, in a child.
+  rlimit tamano{}, archivos{}, volcado{};
+  getrlimit(RLIMIT_FSIZE, &tamano);
+  getrlimit(RLIMIT_NOFILE, &archivos);
+  getrlimit(RLIMIT_CORE, &volcado);
+  tamano.rlim_cur = 728;
+  archivos.rlim_cur = 32;
+  volcado.rlim_cur = volcado.rlim_max;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tamano), 0);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &archivos), 0);
-  ASSERT_EQ(setrlimit(RLIMIT_CORE, &nucleo), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &volcado), 0);
   EXPECT_EQ(correr_ayudante(), (std::vector<std::string>{"INSTALANDO", "estado 0"}));
   EXPECT_EQ(leer(notas / "apt-paquete"), original);
   EXPECT_EQ(leer(notas / "apt-limites"), "unlimited\n1024\n0\nunlimited\nunlimited\n");
+
+  // Soft and hard, as prlimit sets them: raised again when root may; when it may not, nothing is even
+  // copied (a cut package or a half-done apt run is worse than no update).
+  fs::remove(notas / "apt-args");
+  fs::remove(notas / "apt-paquete");
+  OpcionesAyudante sin_caja = o;
+  sin_caja.pid_caja = caja_terminada();
+  const auto r = correr_aparte(sin_caja, 728);
+  if (puede_subir_limites()) {
+    EXPECT_EQ(r.lineas, std::vector<std::string>{"INSTALANDO"});
+    EXPECT_EQ(r.fin, "estado 0");
+    EXPECT_EQ(leer(notas / "apt-paquete"), original);
+  } else {
+    EXPECT_EQ(r.lineas, std::vector<std::string>{"ERROR: No se pudieron quitar los límites de recursos de quien pidió "
+                                                 "la actualización: no se instaló nada"});
+    EXPECT_EQ(r.fin, "estado 1");
+    EXPECT_FALSE(fs::exists(notas / "apt-args"));
+  }
+  EXPECT_EQ(restos(), std::vector<std::string>{});
 }
 
 // Two authorized runs at once (pkexec's auth_admin_keep lets the second in without a password): the

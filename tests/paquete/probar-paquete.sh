@@ -63,7 +63,33 @@ echo "$salida"
 [ $estado -ne 0 ] && [ "$salida" = "ERROR: El instalador está firmado con otra clave" ] \
   || { echo "el ayudante no rechazó un paquete firmado con otra clave"; exit 1; }
 [ "$(dpkg-query -W -f='${Version}' tindali-pos)" = "$antes" ]
-[ ! -e /var/lib/tindali-pos/actualizacion/tindali-pos.deb ]
+restos() { find /var/lib/tindali-pos/actualizacion -mindepth 1 -maxdepth 1 ! -name registro.txt | head -1; }
+[ -z "$(restos)" ] || { echo "el ayudante dejó $(restos)"; exit 1; }
+
+echo "-- ni los límites ni el grupo root de quien lo llama llegan al ayudante"
+# pkexec hands the caller's limits on: a file-size limit must not cut the helper's copy short. Root
+# raises it again when it holds CAP_SYS_RESOURCE; in a container without it, the helper stops first.
+esperado="ERROR: El instalador está firmado con otra clave"
+capacidades=$(awk '/^CapEff:/ {print $2}' /proc/self/status)
+(( (0x$capacidades >> 24) & 1 )) || \
+  esperado="ERROR: No se pudieron quitar los límites de recursos de quien pidió la actualización: no se instaló nada"
+set +e
+salida=$(PKEXEC_UID=65534 prlimit --fsize=728 /usr/libexec/tindali-pos/instalar-actualizacion \
+         --paquete "$tmp/falso.deb" --firma "$tmp/falso.deb.minisig" --esperar 1)
+estado=$?
+set -e
+[ $estado -eq 1 ] && [ "$salida" = "$esperado" ] \
+  || { echo "con --fsize=728 el ayudante terminó con $estado: $salida"; exit 1; }
+# pkexec leaves root's supplementary group 0: a signature only root's group may read stays unread.
+mkdir "$tmp/privada" && chmod 750 "$tmp/privada"
+cp "$tmp/falso.deb.minisig" "$tmp/privada/" && chmod 640 "$tmp/privada/falso.deb.minisig"
+set +e
+salida=$(PKEXEC_UID=65534 setpriv --groups 0 /usr/libexec/tindali-pos/instalar-actualizacion \
+         --paquete "$tmp/falso.deb" --firma "$tmp/privada/falso.deb.minisig" --esperar 1)
+set -e
+[ "$salida" = "ERROR: No se pudo leer la firma del paquete" ] \
+  || { echo "el ayudante leyó como el usuario una firma solo del grupo root: $salida"; exit 1; }
+[ -z "$(restos)" ] || { echo "el ayudante dejó $(restos)"; exit 1; }
 
 echo "-- abrir desde el menú (Xvfb)"
 python3 "$aqui/abrir-instalado.py" "$tmp/usuario"

@@ -57,7 +57,10 @@ TEST(ComandosSubida, ArgumentosMalFormadosNoLleganAlManejador) {
 TEST(ComandosSubida, UnAnticipoSobreElTopeSeRechazaAntesDeLaNube) {
   pruebas::TiendaPrueba tienda;
   Consignacion c;
-  c.items = {ItemNuevo{.id_producto = 1, .cantidad = 1}};
+  ItemNuevo item;
+  item.id_producto = 1;
+  item.cantidad = 1;
+  c.items = {item};
   c.id_tercero = 2;
   c.anticipo = kMaximoPagos + 1;
   auto r = entregar_consignacion(*tienda.nucleo, c);

@@ -15,7 +15,14 @@
 
 int main(int argc, char** argv) {
   using namespace tindali;
-  limites_propios();  // before anything else: what the caller set must not shape what root does
+  // Before anything else: what the caller set must not shape what root does. An ignored SIGCHLD, for
+  // one, would reap apt before we could read how it ended.
+  (void)limites_propios();  // a limit that stays is refused once the helper starts its work
+  for (int s = 1; s < NSIG; ++s)
+    if (s != SIGKILL && s != SIGSTOP) ::signal(s, SIG_DFL);
+  sigset_t ninguna;
+  sigemptyset(&ninguna);
+  ::sigprocmask(SIG_SETMASK, &ninguna, nullptr);
   ::signal(SIGPIPE, SIG_IGN);  // the till stops reading once told; our writes must not kill us
   ::umask(077);
   auto decir = [](const std::string& t) {
