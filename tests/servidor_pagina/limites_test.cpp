@@ -85,12 +85,14 @@ public:
     return true;
   }
 
-  // The status of the answer; 0 when the connection ended first.
-  int estado() {
+  // The status of the answer; 0 when the connection ended first, or nothing came within `ms`
+  // milliseconds (-1: until it ends).
+  int estado(int ms = -1) {
     std::string linea;
     char c;
     while (linea.find("\r\n") == std::string::npos) {
-      if (::recv(fd_, &c, 1, 0) <= 0) return 0;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, ms) <= 0 || ::recv(fd_, &c, 1, 0) <= 0) return 0;
       linea += c;
     }
     return linea.size() > 12 ? std::stoi(linea.substr(9, 3)) : 0;
@@ -286,6 +288,84 @@ TEST(ServidorPaginaLimites, UnaPeticionLentaSeCortaEnSuPlazo) {
   auto r = s.comando(R"({"nombre":"categorias"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
+}
+
+// Idle connections (opened, nothing sent) wait without a thread: hundreds of them, kept far longer
+// than any request takes, leave a page file and a command answered at once.
+TEST(ServidorPaginaLimites, LasConexionesInactivasNoDetienenLasPeticiones) {
+  LimitesHttp limites;
+  limites.espera_inactiva = std::chrono::hours(1);
+  Servidor s(limites);
+  std::vector<std::unique_ptr<Crudo>> inactivas;
+  for (int i = 0; i < 400; ++i) {
+    inactivas.push_back(std::make_unique<Crudo>(s.puerto));
+    ASSERT_TRUE(inactivas.back()->conectada());
+  }
+  // Far beyond a loaded machine's answer, far below the idle connections' hour.
+  constexpr int kEspera = 30'000;
+  Crudo k(s.puerto);
+  ASSERT_TRUE(k.enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
+  EXPECT_EQ(k.estado(kEspera), 200);
+  Crudo c(s.puerto);
+  ASSERT_TRUE(c.enviar(post_comando(s.host(), "X-Tindali-Token: " + kToken + "\r\nContent-Length: 2\r\n") + "{}"));
+  EXPECT_EQ(c.estado(kEspera), 400);
+}
+
+// Past the bound on idle connections the ones waiting longest are closed; the rest stay open.
+TEST(ServidorPaginaLimites, LasInactivasDeMasSeCierranLasMasViejasPrimero) {
+  LimitesHttp limites;
+  limites.espera_inactiva = std::chrono::hours(1);
+  limites.inactivas = 4;
+  Servidor s(limites);
+  // Each connection is known to be waiting once a request on it would be answered: a first
+  // request, then silence.
+  auto inactiva = [&] {
+    auto k = std::make_unique<Crudo>(s.puerto);
+    EXPECT_TRUE(k->enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
+    EXPECT_EQ(k->estado(), 200);
+    return k;
+  };
+  std::vector<std::unique_ptr<Crudo>> viejas, nuevas;
+  for (int i = 0; i < 3; ++i) viejas.push_back(inactiva());
+  for (int i = 0; i < 4; ++i) nuevas.push_back(inactiva());
+  for (auto& k : viejas) EXPECT_TRUE(k->terminada(-1));
+  for (auto& k : nuevas) EXPECT_FALSE(k->terminada(200));
+}
+
+// Past the bound on connections waiting for a thread, a new one is told at once that the server is
+// busy instead of joining an ever longer queue.
+TEST(ServidorPaginaLimites, PasadaLaEsperaSeRespondeOcupado) {
+  LimitesHttp limites;
+  limites.plazo_peticion = std::chrono::hours(1);
+  limites.conexiones = 2;
+  limites.en_espera = 2;
+  Servidor s(limites);
+  Goteo lentas;
+  // Two hold the threads, two wait their turn.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(lentas.abrir(s.puerto, "GET / HTTP/1.1\r\nHost: " + s.host() + "\r\nX-Lento: "));
+  Crudo k(s.puerto);
+  ASSERT_TRUE(k.enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
+  EXPECT_EQ(k.estado(30'000), 503);
+  EXPECT_EQ(lentas.terminadas(false), 0u);
+}
+
+// Answers leave uncompressed whatever the client offers: compressing a page of products cost more
+// than sending it over loopback.
+TEST(ServidorPaginaLimites, LasRespuestasNoSeComprimen) {
+  Servidor s;
+  httplib::Client cliente("127.0.0.1", s.puerto);
+  cliente.set_decompress(false);
+  for (const char* ruta : {"/puente.js", "/index.html"}) {
+    auto r = cliente.Get(ruta, {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_TRUE(r) << ruta;
+    EXPECT_EQ(r->status, 200) << ruta;
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << ruta;
+  }
+  auto r = cliente.Post("/comando", {{"X-Tindali-Token", kToken}, {"Accept-Encoding", "br, gzip"}},
+                        R"({"nombre":"categorias"})", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->has_header("Content-Encoding"));
+  EXPECT_EQ(r->body, R"({"ok":true,"resultado":[]})");
 }
 
 }  // namespace
