@@ -128,7 +128,7 @@ try {
           mo.disconnect();
           ok();
         });
-        mo.observe(document.getElementById('catalogo'), { childList: true, subtree: true, characterData: true, attributes: true });
+        mo.observe(grilla.parentElement, { childList: true, subtree: true, characterData: true, attributes: true });
       });
       t = performance.now();
       caja.value = '';
