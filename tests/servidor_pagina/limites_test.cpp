@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "comandos/comandos.hpp"
 #include "comun/tienda_prueba.hpp"
 #include "nucleo/despachador.hpp"
+#include "cola_conexiones.hpp"
 #include "servidor_pagina.hpp"
 
 namespace tindali {
@@ -332,21 +335,31 @@ TEST(ServidorPaginaLimites, LasInactivasDeMasSeCierranLasMasViejasPrimero) {
   for (auto& k : nuevas) EXPECT_FALSE(k->terminada(200));
 }
 
-// Past the bound on connections waiting for a thread, a new one is told at once that the server is
-// busy instead of joining an ever longer queue.
-TEST(ServidorPaginaLimites, PasadaLaEsperaSeRespondeOcupado) {
-  LimitesHttp limites;
-  limites.plazo_peticion = std::chrono::hours(1);
-  limites.conexiones = 2;
-  limites.en_espera = 2;
-  Servidor s(limites);
-  Goteo lentas;
-  // Two hold the threads, two wait their turn.
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(lentas.abrir(s.puerto, "GET / HTTP/1.1\r\nHost: " + s.host() + "\r\nX-Lento: "));
-  Crudo k(s.puerto);
-  ASSERT_TRUE(k.enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
-  EXPECT_EQ(k.estado(30'000), 503);
-  EXPECT_EQ(lentas.terminadas(false), 0u);
+// Past the bound on connections waiting for a thread, a new one is turned away at once (its task
+// runs on the accepting thread, told to answer "503") instead of joining an ever longer queue.
+TEST(ColaConexiones, PasadaLaEsperaSeRechazaEnElActo) {
+  ColaConexiones cola(1, 1);
+  std::promise<void> soltar;
+  std::shared_future<void> suelta = soltar.get_future().share();
+  std::atomic<int> servidas = 0, rechazadas = 0;
+  auto tarea = [&] {
+    if (ColaConexiones::rechazando()) {
+      ++rechazadas;
+      return;
+    }
+    suelta.wait();  // holds its thread like a slow request
+    ++servidas;
+  };
+  ASSERT_TRUE(cola.encolar(tarea));  // served
+  ASSERT_TRUE(cola.encolar(tarea));  // waits its turn
+  EXPECT_EQ(rechazadas, 0);
+  ASSERT_TRUE(cola.encolar(tarea));  // past the bound
+  EXPECT_EQ(rechazadas, 1);
+  EXPECT_FALSE(ColaConexiones::rechazando());
+  soltar.set_value();
+  cola.cerrar();
+  EXPECT_EQ(servidas, 2);
+  EXPECT_FALSE(cola.encolar(tarea));
 }
 
 // Answers leave uncompressed whatever the client offers: compressing a page of products cost more

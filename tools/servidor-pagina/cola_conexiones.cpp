@@ -11,10 +11,15 @@ bool ColaConexiones::encolar(std::function<void()> tarea) {
   {
     std::lock_guard l(m_);
     if (cerrando_) return false;
-    if (pendientes_.size() < libres_ + (maximo_ - hilos_.size()) + en_espera_) {
+    // Queued tasks beyond the threads that will take them (free, starting, or still to start) wait.
+    if (pendientes_.size() < libres_ + iniciando_ + (maximo_ - hilos_.size()) + en_espera_) {
       pendientes_.push_back(std::move(tarea));
-      if (pendientes_.size() > libres_ && hilos_.size() < maximo_) hilos_.emplace_back([this] { trabajar(); });
-      else cv_.notify_one();
+      if (pendientes_.size() > libres_ + iniciando_ && hilos_.size() < maximo_) {
+        ++iniciando_;
+        hilos_.emplace_back([this] { trabajar(); });
+      } else {
+        cv_.notify_one();
+      }
       return true;
     }
   }
@@ -37,6 +42,7 @@ void ColaConexiones::cerrar() {
 
 void ColaConexiones::trabajar() {
   std::unique_lock l(m_);
+  --iniciando_;
   for (;;) {
     ++libres_;
     cv_.wait(l, [this] { return !pendientes_.empty() || cerrando_; });

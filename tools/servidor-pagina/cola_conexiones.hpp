@@ -38,6 +38,7 @@ private:
   std::deque<std::function<void()>> pendientes_;
   std::vector<std::thread> hilos_;
   std::size_t libres_ = 0;
+  std::size_t iniciando_ = 0;  // threads made for a task, not yet waiting for one
   bool cerrando_ = false;
 };
 
