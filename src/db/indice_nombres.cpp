@@ -156,9 +156,20 @@ Resultado<std::optional<std::int64_t>> IndiceNombres::contar(Base& base, std::st
   if (!sqlite3_get_autocommit(base.crudo())) return std::nullopt;
   if (auto r = ponerse_al_dia(base); !r) return std::unexpected(r.error());
   if (auto r = releer(base); !r) return std::unexpected(r.error());
+  std::int32_t cat = -1;
+  if (t.empty()) {
+    // Every active row (of the category): the copy holds each row's `activo = 1` and category.
+    if (categoria) {
+      auto it = categoria_de_.find(*categoria);
+      if (it == categoria_de_.end()) return std::int64_t{0};
+      cat = it->second;
+    }
+    std::int64_t total = 0;
+    for (const auto& c : copias_) total += c.existe && c.activo && (!categoria || c.categoria == cat);
+    return total;
+  }
   auto filas = filas_candidatas(t);
   if (!filas) return std::nullopt;
-  std::int32_t cat = -1;
   if (categoria) {
     auto it = categoria_de_.find(*categoria);
     if (it == categoria_de_.end()) filas->clear();  // no row holds it

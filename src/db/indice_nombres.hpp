@@ -61,8 +61,9 @@ public:
   std::size_t productos() const { return ids_.size(); }
 
   // The answer of "SELECT count(*) FROM producto WHERE activo = 1 [AND categoria = c] AND
-  // (codigo_barras = t OR codigo_interno = t OR nombre LIKE '%' || t || '%')", from the copy; nullopt
-  // where it cannot be given that way (a transaction open, `t` without a run of three characters).
+  // (codigo_barras = t OR codigo_interno = t OR nombre LIKE '%' || t || '%')" (without the last
+  // condition when `t` is empty), from the copy; nullopt where it cannot be given that way (a
+  // transaction open, `t` with characters but without a run of three of them).
   Resultado<std::optional<std::int64_t>> contar(Base& base, std::string_view t, const std::optional<std::string>& categoria);
 
 private:

@@ -115,6 +115,8 @@ protected:
   void comparar(int textos) {
     auto b = t.base();
     ASSERT_NE(b->indice_nombres(), nullptr);
+    // The whole catalogue's count, and each category's.
+    for (const auto& cat : kCategorias) EXPECT_EQ(contar_productos(*b, "", cat).value_or(-1), oraculo_cuenta(*b, "", cat));
     for (int i = 0; i < textos; ++i) {
       const std::string q = texto_al_azar(azar, nombres);
       for (const auto& cat : {kCategorias[0], kCategorias[azar() % kCategorias.size()]}) {
