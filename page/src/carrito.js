@@ -169,9 +169,20 @@ function firmaLinea(l) {
     enMesa ? descorcheLinea(l, venta.descorche) : 0, enMesa ? cantDescorche(l) : 0].join('\u0001');
 }
 
-const pintadas = new Map(); // clave → { linea, firma, piezas }
+// Each sheet keeps its painted rows (clave → { linea, firma, piezas }), so going back to a sheet
+// moves its rows in again instead of making them anew.
+const pintadasPorHoja = new WeakMap();
 
-function piezasLinea(clave, l) {
+function pintadasDe(hoja) {
+  let m = pintadasPorHoja.get(hoja);
+  if (!m) {
+    m = new Map();
+    pintadasPorHoja.set(hoja, m);
+  }
+  return m;
+}
+
+function piezasLinea(pintadas, clave, l) {
   const firma = firmaLinea(l);
   const previa = pintadas.get(clave);
   // Los botones guardan la línea misma: otra línea con la misma clave (otra hoja) se pinta de nuevo.
@@ -188,7 +199,8 @@ export function pintarCarrito() {
   const lineas = document.getElementById('lineas');
   const vacio = hoja.lineas.size === 0;
   const filas = [];
-  for (const [clave, l] of hoja.lineas) filas.push(...piezasLinea(clave, l));
+  const pintadas = pintadasDe(hoja);
+  for (const [clave, l] of hoja.lineas) filas.push(...piezasLinea(pintadas, clave, l));
   for (const clave of pintadas.keys()) if (!hoja.lineas.has(clave)) pintadas.delete(clave);
   if (ponerHijos(lineas, filas)) lineas.scrollTop = lineas.scrollHeight;
   lineas.hidden = vacio;
@@ -203,8 +215,13 @@ export function pintarCarrito() {
   document.getElementById('t-impuestos').hidden = grupos.length === 0;
   ponerTexto(document.getElementById('t-imp-cuenta'), String(grupos.length));
   ponerTexto(document.getElementById('t-iva'), pesos(c.impuesto));
-  document.getElementById('t-imp-detalle').replaceChildren(...grupos.map((g) =>
-    el('div', 'fila-total', el('span', '', g.etiqueta), el('span', 'num', pesos(g.valor)))));
+  const detalle = document.getElementById('t-imp-detalle');
+  const firmaDetalle = grupos.map((g) => `${g.etiqueta}\u0001${pesos(g.valor)}`).join('\u0002');
+  if (detalle.dataset.firma !== firmaDetalle) {
+    detalle.dataset.firma = firmaDetalle;
+    detalle.replaceChildren(...grupos.map((g) =>
+      el('div', 'fila-total', el('span', '', g.etiqueta), el('span', 'num', pesos(g.valor)))));
+  }
   document.getElementById('t-descorche-fila').hidden = c.descorche === 0;
   ponerTexto(document.getElementById('t-descorche'), pesos(c.descorche));
   ponerTexto(document.getElementById('t-total'), pesos(c.total + c.descorche));

@@ -312,7 +312,10 @@ export function iniciarCatalogo() {
   const b = caja();
   b.addEventListener('input', () => {
     clearTimeout(relojTecleo);
-    relojTecleo = setTimeout(() => buscar(b.value, false), 70);
+    // An emptied box searches at once: no more letters are coming, and the cashier waits for the
+    // whole catalogue back.
+    if (b.value.trim() === '') buscar(b.value, false);
+    else relojTecleo = setTimeout(() => buscar(b.value, false), 70);
   });
   b.addEventListener('keydown', (e) => {
     if (e.key === 'Enter') {

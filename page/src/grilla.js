@@ -38,8 +38,23 @@ function direccionFoto(producto) {
 
 const grilla = () => document.getElementById('grilla');
 
+// Cards by key, to reach the few a change concerns without walking a grid of thousands.
+const porClave = new Map();
+
+function tarjetaDe(clave) {
+  const t = porClave.get(clave);
+  return t && t.parentNode === grilla() ? t : null;
+}
+
+// Forgets the cards that left the grid, once they outnumber those in it.
+function olvidarSueltas() {
+  if (porClave.size <= 2 * grilla().childElementCount + 64) return;
+  for (const [clave, t] of porClave) if (t.parentNode !== grilla()) porClave.delete(clave);
+}
+
 function crearTarjeta(fila) {
   const t = el('article', 'tarjeta');
+  porClave.set(fila.clave, t);
   t.setAttribute('role', 'listitem');
   t.dataset.clave = fila.clave;
   t.dataset.modo = 'paq';
@@ -105,6 +120,7 @@ function crearTarjeta(fila) {
   }
   agregarBtn.addEventListener('click', () => agregarDesdeTarjeta(t));
   actualizarTarjeta(t, fila);
+  marcarEnVenta(t, hojaDelCarrito().lineas.get(fila.clave));
   return t;
 }
 
@@ -275,13 +291,13 @@ export function agregarDesdeTarjeta(t) {
 
 export function pintarTarjetas(filas) {
   reconciliar(grilla(), filas, crearTarjeta, actualizarTarjeta);
+  olvidarSueltas();
   pintarEnCarrito();
 }
 
 export function agregarTarjetas(filas) {
   const g = grilla();
-  const hay = new Set([...g.children].map((c) => c.dataset.clave));
-  for (const f of filas) if (!hay.has(f.clave)) g.append(crearTarjeta(f));
+  for (const f of filas) if (!tarjetaDe(f.clave)) g.append(crearTarjeta(f));
   pintarEnCarrito();
 }
 
@@ -289,25 +305,35 @@ export function recalcularTarjetasVisibles() {
   for (const t of grilla().children) if (t._datos) actualizarTarjeta(t);
 }
 
+function marcarEnVenta(t, l) {
+  t.classList.toggle('en-venta', Boolean(l));
+  const b = t.querySelector('.tarjeta-en-venta');
+  if (!b) return;
+  ponerOculto(b, !l);
+  if (l) ponerTexto(b, `${cantidadTexto(l.cantidad / pasoLinea(l))}× en venta`);
+}
+
+// The keys whose cards show "en venta": a change of the cart touches those and the cart's own,
+// never the rest of the grid (a new card is marked as it is made).
+let marcadas = new Set();
+
 export function pintarEnCarrito() {
-  const g = grilla();
-  if (!g) return;
-  const hoja = hojaDelCarrito();
-  for (const t of g.children) {
-    const l = hoja.lineas.get(t.dataset.clave);
-    t.classList.toggle('en-venta', Boolean(l));
-    const b = t.querySelector('.tarjeta-en-venta');
-    if (!b) continue;
-    ponerOculto(b, !l);
-    if (l) ponerTexto(b, `${cantidadTexto(l.cantidad / pasoLinea(l))}× en venta`);
+  if (!grilla()) return;
+  const lineas = hojaDelCarrito().lineas;
+  for (const clave of marcadas) {
+    const t = lineas.has(clave) ? null : tarjetaDe(clave);
+    if (t) marcarEnVenta(t, null);
+  }
+  marcadas = new Set(lineas.keys());
+  for (const [clave, l] of lineas) {
+    const t = tarjetaDe(clave);
+    if (t) marcarEnVenta(t, l);
   }
 }
 
 export function resaltarTarjeta(clave) {
-  for (const t of grilla().children) {
-    if (t.dataset.clave !== clave) continue;
-    t.classList.add('resaltada');
-    setTimeout(() => t.classList.remove('resaltada'), 350);
-  }
+  const t = tarjetaDe(clave);
+  if (!t) return;
+  t.classList.add('resaltada');
+  setTimeout(() => t.classList.remove('resaltada'), 350);
 }
-

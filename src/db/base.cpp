@@ -135,7 +135,7 @@ void Base::delegar_puntos_control(Base otra) {
 
 namespace {
 void fila_escrita(void* indice, int operacion, const char*, const char* tabla, sqlite3_int64 id) {
-  if (operacion != SQLITE_DELETE && std::string_view(tabla) == "producto") static_cast<IndiceNombres*>(indice)->marcar(id);
+  if (std::string_view(tabla) == "producto") static_cast<IndiceNombres*>(indice)->fila_escrita(operacion == SQLITE_DELETE, id);
 }
 }  // namespace
 

@@ -262,6 +262,11 @@ Resultado<std::int64_t> contar_productos(Base& base, std::string_view q, const s
   const auto buscado = texto_busqueda(base, q);
   if (!buscado) return std::unexpected(buscado.error());
   const std::string_view t = *buscado;
+  if (base.indice_nombres()) {
+    auto n = base.indice_nombres()->contar(base, t, categoria);
+    if (!n) return std::unexpected(n.error());
+    if (*n) return **n;
+  }
   if (!t.empty()) {
     auto cand = candidatos(base, t);
     if (!cand) return std::unexpected(cand.error());

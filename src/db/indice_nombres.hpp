@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -19,6 +20,11 @@ namespace tindali {
 // nothing else folded, as LIKE does; so every name that LIKE matches holds every trigram of the
 // text's literal runs (the stretches between `%` and `_`).
 //
+// Beside the trigrams it keeps a copy of what the count statement reads of each row (whether it is
+// active, its name, codes and category), read again for every row written since, and only outside
+// a transaction (a rolled-back write is then already undone in the table): from it a count is
+// answered without reading the table, and only where nothing written is left unread.
+//
 // It only ever grows: a name that changes adds the new name's trigrams and keeps the old ones, so
 // a write rolled back later leaves a superset, never a gap. It follows every write of this
 // connection to `producto`: the catalogue upsert adds the name at once; any other write (a sale's
@@ -29,7 +35,15 @@ public:
   static Resultado<IndiceNombres> construir(Base& base);
 
   void agregar(std::int64_t id, std::string_view nombre);
-  void marcar(std::int64_t id) { marcados_.insert(id); }
+  void marcar(std::int64_t id) {
+    marcados_.insert(id);
+    por_releer_.insert(id);
+  }
+  // Any write to a row of `producto`, a deletion too (SQLite's update hook).
+  void fila_escrita(bool borrada, std::int64_t id) {
+    if (!borrada) marcados_.insert(id);
+    por_releer_.insert(id);
+  }
   // Around the catalogue upsert of one row: first the name the row has now, when a write that the
   // index has not read yet gave it one (a rollback of the upsert would bring that name back), then
   // the name written.
@@ -46,7 +60,31 @@ public:
   std::optional<std::vector<std::int64_t>> candidatos(std::string_view t);
   std::size_t productos() const { return ids_.size(); }
 
+  // The answer of "SELECT count(*) FROM producto WHERE activo = 1 [AND categoria = c] AND
+  // (codigo_barras = t OR codigo_interno = t OR nombre LIKE '%' || t || '%')" (without the last
+  // condition when `t` is empty), from the copy; nullopt where it cannot be given that way (a
+  // transaction open, `t` with characters but without a run of three of them).
+  Resultado<std::optional<std::int64_t>> contar(Base& base, std::string_view t, const std::optional<std::string>& categoria);
+
 private:
+  // What the count statement reads of one row: `activo = 1`, the name as LIKE reads it, and the
+  // category when it is text (a value of another kind never equals the bound text).
+  struct Copia {
+    std::string nombre;
+    std::int32_t categoria = -1;  // in categorias_; -1: none that equals any text
+    bool activo = false;
+    bool existe = false;
+  };
+  // A row as kLeerCopia selects it.
+  void poner_copia(const Sentencia& fila);
+  Resultado<> releer(Base& base);
+  std::optional<std::vector<std::uint32_t>> filas_candidatas(std::string_view t);
+
+  std::vector<Copia> copias_;  // by position, like ids_
+  std::vector<std::string> categorias_;
+  std::unordered_map<std::string, std::int32_t> categoria_de_;
+  std::unordered_set<std::int64_t> por_releer_;
+
   struct Lista {
     std::vector<std::uint32_t> filas;  // positions in ids_
     bool ordenada = true;

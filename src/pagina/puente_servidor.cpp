@@ -4,11 +4,32 @@ namespace tindali {
 
 std::string_view guion_puente_servidor() {
   // The token is only ever in the fragment of the address servidor-pagina printed: no file the
-  // server hands out holds it, so another local page cannot learn it. Rejections are the error text.
+  // server hands out holds it, so another local page cannot learn it. Once read it leaves the address
+  // (it would stay in the address bar, the history and anything copied from them) and stays in this
+  // tab's sessionStorage, so a reload still has it. Rejections are the error text.
   return R"JS(// Puente de servidor-pagina: los comandos viajan como POST con el token de esta ejecución.
 (function () {
   'use strict';
-  var token = new URLSearchParams(window.location.hash.slice(1)).get('t') || '';
+  var CLAVE = 'tindali-token';
+  var fragmento = new URLSearchParams(window.location.hash.slice(1));
+  var token = fragmento.get('t') || '';
+  if (token) {
+    try {
+      window.sessionStorage.setItem(CLAVE, token);
+    } catch (e) {
+      // Sin almacenamiento el token dura lo que dure la página.
+    }
+    fragmento.delete('t');
+    var resto = fragmento.toString();
+    window.history.replaceState(window.history.state, '',
+      window.location.pathname + window.location.search + (resto ? '#' + resto : ''));
+  } else {
+    try {
+      token = window.sessionStorage.getItem(CLAVE) || '';
+    } catch (e) {
+      token = '';
+    }
+  }
   async function invocar(nombre, args) {
     var respuesta;
     try {

@@ -109,8 +109,23 @@ void buscar(int productos) {
       {"subcadena rara", "buscar_productos", "Roja 777 g", kDesnudoBuscar},
       {"palabra común (primera página)", "buscar_productos", "leche", kDesnudoBuscar},
       {"cuenta de una palabra común", "contar_productos", "leche", kDesnudoContar},
+      {"cuenta de una palabra de la cuarta parte", "contar_productos", "rojo", kDesnudoContar},
   };
   for (const auto& k : casos) {
+    // A count must be the statement's own answer, whatever way the command found it.
+    if (k.desnudo == kDesnudoContar) {
+      auto b = n->base();
+      auto st = b->preparar(kDesnudoContar).value();
+      st.enlazar(1, k.q);
+      (void)st.paso().value();
+      const auto esperado = st.entero(0);
+      const auto dado = invocar(d, k.comando, Json{{"q", k.q}}).get<std::int64_t>();
+      if (dado != esperado) {
+        std::fprintf(stderr, "contar_productos \"%s\" respondió %lld, la sentencia %lld\n", k.q.c_str(),
+                     static_cast<long long>(dado), static_cast<long long>(esperado));
+        std::exit(1);
+      }
+    }
     std::vector<double> cmd, bare, vacio;
     for (int i = 0; i < 40; ++i) {
       auto t1 = Reloj::now();

@@ -1,5 +1,6 @@
 #pragma once
 // A deterministic large catalogue: names from a small vocabulary, barcodes, package lists and taxes.
+// Every fourth name ends in "rojo": a word a quarter of the catalogue holds.
 #include <fmt/format.h>
 
 #include <array>
@@ -31,8 +32,9 @@ inline void generar_catalogo(Base& base, int productos) {
                .value();
   std::int64_t id_lista = 1;
   for (std::int64_t id = 1; id <= productos; ++id) {
-    const auto nombre = fmt::format("{} {} {} g", kPalabras[azar() % kPalabras.size()], kMarcas[azar() % kMarcas.size()],
-                                    100 + azar() % 900);
+    auto nombre = fmt::format("{} {} {} g", kPalabras[azar() % kPalabras.size()], kMarcas[azar() % kMarcas.size()],
+                              100 + azar() % 900);
+    if (id % 4 == 2) nombre += " rojo";
     const double iva = std::array{0.0, 5.0, 19.0}[azar() % 3];
     p.enlazar(1, id)
         .enlazar(2, nombre)

@@ -86,6 +86,19 @@ test('el puente resuelve con el resultado y rechaza con el texto del error', asy
   await pagina.close();
 });
 
+test('el token sale de la dirección al leerse y una recarga sigue hablando con el núcleo', async () => {
+  const pagina = await paginaAbierta();
+  const sinToken = (u) => !new URLSearchParams(new URL(u).hash.slice(1)).has('t') && !u.includes(sp.token);
+  assert.ok(sinToken(pagina.url()), `la dirección guarda el token: ${pagina.url()}`);
+  assert.ok(Array.isArray(await pagina.evaluate(() => window.tindali.invocar('categorias'))));
+  await pagina.reload({ waitUntil: 'load' });
+  assert.ok(sinToken(pagina.url()), `tras recargar: ${pagina.url()}`);
+  assert.ok(Array.isArray(await pagina.evaluate(() => window.tindali.invocar('categorias'))));
+  // What the history keeps of the page has no token either.
+  assert.ok(sinToken(await pagina.evaluate(() => window.location.href)));
+  await pagina.close();
+});
+
 test('la política bloquea un guion en línea y un fetch a la red', async () => {
   const pagina = await paginaAbierta();
   const red = await pagina.evaluate(async (destino) => {

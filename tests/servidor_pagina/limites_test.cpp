@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@
 #include "comandos/comandos.hpp"
 #include "comun/tienda_prueba.hpp"
 #include "nucleo/despachador.hpp"
+#include "cola_conexiones.hpp"
 #include "servidor_pagina.hpp"
 
 namespace tindali {
@@ -85,12 +88,14 @@ public:
     return true;
   }
 
-  // The status of the answer; 0 when the connection ended first.
-  int estado() {
+  // The status of the answer; 0 when the connection ended first, or nothing came within `ms`
+  // milliseconds (-1: until it ends).
+  int estado(int ms = -1) {
     std::string linea;
     char c;
     while (linea.find("\r\n") == std::string::npos) {
-      if (::recv(fd_, &c, 1, 0) <= 0) return 0;
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, ms) <= 0 || ::recv(fd_, &c, 1, 0) <= 0) return 0;
       linea += c;
     }
     return linea.size() > 12 ? std::stoi(linea.substr(9, 3)) : 0;
@@ -286,6 +291,94 @@ TEST(ServidorPaginaLimites, UnaPeticionLentaSeCortaEnSuPlazo) {
   auto r = s.comando(R"({"nombre":"categorias"})");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
+}
+
+// Idle connections (opened, nothing sent) wait without a thread: hundreds of them, kept far longer
+// than any request takes, leave a page file and a command answered at once.
+TEST(ServidorPaginaLimites, LasConexionesInactivasNoDetienenLasPeticiones) {
+  LimitesHttp limites;
+  limites.espera_inactiva = std::chrono::hours(1);
+  Servidor s(limites);
+  std::vector<std::unique_ptr<Crudo>> inactivas;
+  for (int i = 0; i < 400; ++i) {
+    inactivas.push_back(std::make_unique<Crudo>(s.puerto));
+    ASSERT_TRUE(inactivas.back()->conectada());
+  }
+  // Far beyond a loaded machine's answer, far below the idle connections' hour.
+  constexpr int kEspera = 30'000;
+  Crudo k(s.puerto);
+  ASSERT_TRUE(k.enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
+  EXPECT_EQ(k.estado(kEspera), 200);
+  Crudo c(s.puerto);
+  ASSERT_TRUE(c.enviar(post_comando(s.host(), "X-Tindali-Token: " + kToken + "\r\nContent-Length: 2\r\n") + "{}"));
+  EXPECT_EQ(c.estado(kEspera), 400);
+}
+
+// Past the bound on idle connections the ones waiting longest are closed; the rest stay open.
+TEST(ServidorPaginaLimites, LasInactivasDeMasSeCierranLasMasViejasPrimero) {
+  LimitesHttp limites;
+  limites.espera_inactiva = std::chrono::hours(1);
+  limites.inactivas = 4;
+  Servidor s(limites);
+  // Each connection is known to be waiting once a request on it would be answered: a first
+  // request, then silence.
+  auto inactiva = [&] {
+    auto k = std::make_unique<Crudo>(s.puerto);
+    EXPECT_TRUE(k->enviar("GET /puente.js HTTP/1.1\r\nHost: " + s.host() + "\r\n\r\n"));
+    EXPECT_EQ(k->estado(), 200);
+    return k;
+  };
+  std::vector<std::unique_ptr<Crudo>> viejas, nuevas;
+  for (int i = 0; i < 3; ++i) viejas.push_back(inactiva());
+  for (int i = 0; i < 4; ++i) nuevas.push_back(inactiva());
+  for (auto& k : viejas) EXPECT_TRUE(k->terminada(-1));
+  for (auto& k : nuevas) EXPECT_FALSE(k->terminada(200));
+}
+
+// Past the bound on connections waiting for a thread, a new one is turned away at once (its task
+// runs on the accepting thread, told to answer "503") instead of joining an ever longer queue.
+TEST(ColaConexiones, PasadaLaEsperaSeRechazaEnElActo) {
+  ColaConexiones cola(1, 1);
+  std::promise<void> soltar;
+  std::shared_future<void> suelta = soltar.get_future().share();
+  std::atomic<int> servidas = 0, rechazadas = 0;
+  auto tarea = [&] {
+    if (ColaConexiones::rechazando()) {
+      ++rechazadas;
+      return;
+    }
+    suelta.wait();  // holds its thread like a slow request
+    ++servidas;
+  };
+  ASSERT_TRUE(cola.encolar(tarea));  // served
+  ASSERT_TRUE(cola.encolar(tarea));  // waits its turn
+  EXPECT_EQ(rechazadas, 0);
+  ASSERT_TRUE(cola.encolar(tarea));  // past the bound
+  EXPECT_EQ(rechazadas, 1);
+  EXPECT_FALSE(ColaConexiones::rechazando());
+  soltar.set_value();
+  cola.cerrar();
+  EXPECT_EQ(servidas, 2);
+  EXPECT_FALSE(cola.encolar(tarea));
+}
+
+// Answers leave uncompressed whatever the client offers: compressing a page of products cost more
+// than sending it over loopback.
+TEST(ServidorPaginaLimites, LasRespuestasNoSeComprimen) {
+  Servidor s;
+  httplib::Client cliente("127.0.0.1", s.puerto);
+  cliente.set_decompress(false);
+  for (const char* ruta : {"/puente.js", "/index.html"}) {
+    auto r = cliente.Get(ruta, {{"Accept-Encoding", "br, gzip, deflate"}});
+    ASSERT_TRUE(r) << ruta;
+    EXPECT_EQ(r->status, 200) << ruta;
+    EXPECT_FALSE(r->has_header("Content-Encoding")) << ruta;
+  }
+  auto r = cliente.Post("/comando", {{"X-Tindali-Token", kToken}, {"Accept-Encoding", "br, gzip"}},
+                        R"({"nombre":"categorias"})", "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->has_header("Content-Encoding"));
+  EXPECT_EQ(r->body, R"({"ok":true,"resultado":[]})");
 }
 
 }  // namespace

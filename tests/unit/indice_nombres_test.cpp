@@ -1,7 +1,8 @@
 // Name search through the in-memory index answers exactly what the plain statement answers: the
 // same rows in the same order, with the same paging and counts, on a generated catalogue and
 // generated texts (accents, ñ, upper and lower case, % and _, one and two characters, codes,
-// blanks, malformed UTF-8, a NUL inside a name), before and after every kind of catalogue write.
+// blanks, malformed UTF-8, a NUL inside a name), before and after every kind of catalogue write,
+// inside a transaction and after its rollback.
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
@@ -114,6 +115,8 @@ protected:
   void comparar(int textos) {
     auto b = t.base();
     ASSERT_NE(b->indice_nombres(), nullptr);
+    // The whole catalogue's count, and each category's.
+    for (const auto& cat : kCategorias) EXPECT_EQ(contar_productos(*b, "", cat).value_or(-1), oraculo_cuenta(*b, "", cat));
     for (int i = 0; i < textos; ++i) {
       const std::string q = texto_al_azar(azar, nombres);
       for (const auto& cat : {kCategorias[0], kCategorias[azar() % kCategorias.size()]}) {
@@ -166,6 +169,21 @@ TEST_F(IndiceNombresTest, MismasFilasOrdenPaginasYCuentasQueLaSentenciaSinIndice
     ASSERT_TRUE(b->lote("UPDATE producto SET activo = 0 WHERE id % 7 = 0; DELETE FROM producto WHERE id % 11 = 0;"));
   }
   comparar(60);
+  if (HasFatalFailure()) return;
+  // Counted inside a transaction that writes, then after it is rolled back.
+  {
+    auto b = t.base();
+    ASSERT_TRUE(b->lote("BEGIN"));
+    for (int k = 0; k < 50; ++k) ASSERT_TRUE(guardar_producto_catalogo(*b, producto(1 + static_cast<std::int64_t>(azar() % 2600))));
+    ASSERT_TRUE(b->lote("UPDATE producto SET activo = 1 - activo WHERE id % 13 = 0; DELETE FROM producto WHERE id % 17 = 0;"));
+  }
+  comparar(20);
+  if (HasFatalFailure()) return;
+  {
+    auto b = t.base();
+    ASSERT_TRUE(b->lote("ROLLBACK"));
+  }
+  comparar(20);
   // Opened again: the index is built from the file.
   t.nucleo.reset();
   auto n = iniciar_nucleo(pruebas::ajustes_en(t.carpeta.ruta()));

@@ -1,15 +1,35 @@
 #include "cola_conexiones.hpp"
 
 namespace tindali {
+namespace {
+thread_local bool tg_rechazando = false;
+}  // namespace
 
-void ColaConexiones::enqueue(std::function<void()> tarea) {
-  std::lock_guard l(m_);
-  pendientes_.push_back(std::move(tarea));
-  if (pendientes_.size() > libres_ && hilos_.size() < maximo_) hilos_.emplace_back([this] { trabajar(); });
-  else cv_.notify_one();
+bool ColaConexiones::rechazando() { return tg_rechazando; }
+
+bool ColaConexiones::encolar(std::function<void()> tarea) {
+  {
+    std::lock_guard l(m_);
+    if (cerrando_) return false;
+    // Queued tasks beyond the threads that will take them (free, starting, or still to start) wait.
+    if (pendientes_.size() < libres_ + iniciando_ + (maximo_ - hilos_.size()) + en_espera_) {
+      pendientes_.push_back(std::move(tarea));
+      if (pendientes_.size() > libres_ + iniciando_ && hilos_.size() < maximo_) {
+        ++iniciando_;
+        hilos_.emplace_back([this] { trabajar(); });
+      } else {
+        cv_.notify_one();
+      }
+      return true;
+    }
+  }
+  tg_rechazando = true;
+  tarea();
+  tg_rechazando = false;
+  return true;
 }
 
-void ColaConexiones::shutdown() {
+void ColaConexiones::cerrar() {
   std::vector<std::thread> hilos;
   {
     std::lock_guard l(m_);
@@ -22,6 +42,7 @@ void ColaConexiones::shutdown() {
 
 void ColaConexiones::trabajar() {
   std::unique_lock l(m_);
+  --iniciando_;
   for (;;) {
     ++libres_;
     cv_.wait(l, [this] { return !pendientes_.empty() || cerrando_; });

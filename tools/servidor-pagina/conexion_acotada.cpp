@@ -49,11 +49,37 @@ ConexionAcotada::Reloj::time_point ConexionAcotada::fin_lectura() const {
   return std::min(Reloj::now() + espera_lectura_, limite_);
 }
 
-bool ConexionAcotada::esperar_peticion(std::chrono::milliseconds espera) {
-  if (inicio_ < fin_) return true;
-  if (!esperar(POLLIN, Reloj::now() + espera)) return false;
+ConexionAcotada::Espera ConexionAcotada::peticion() const {
+  if (inicio_ < fin_) return Espera::lista;
   char c;
-  return ::recv(socket_, &c, 1, MSG_PEEK) > 0;
+  ssize_t n;
+  do {
+    n = ::recv(socket_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) return Espera::lista;
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Espera::vacia;
+  return Espera::cerrada;
+}
+
+bool ConexionAcotada::enviar_pendiente() const {
+  std::size_t enviado = 0;
+  const auto hasta = Reloj::now() + espera_escritura_;
+  while (enviado < salida_.size()) {
+    const ssize_t n = ::send(socket_, salida_.data() + enviado, salida_.size() - enviado, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      enviado += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!esperar(POLLOUT, hasta)) break;
+    } else {
+      break;
+    }
+  }
+  const bool completo = enviado == salida_.size();
+  salida_.clear();
+  quieta_desde_ = Reloj::now();
+  return completo;
 }
 
 void ConexionAcotada::empezar_peticion(Reloj::time_point limite, std::size_t bytes) {
@@ -62,6 +88,7 @@ void ConexionAcotada::empezar_peticion(Reloj::time_point limite, std::size_t byt
 }
 
 void ConexionAcotada::despedir(std::size_t maximo, Reloj::time_point limite) {
+  enviar_pendiente();
   ::shutdown(socket_, SHUT_WR);
   std::size_t leidos = 0;
   while (leidos < maximo && esperar(POLLIN, limite)) {
@@ -73,11 +100,18 @@ void ConexionAcotada::despedir(std::size_t maximo, Reloj::time_point limite) {
   inicio_ = fin_ = 0;
 }
 
-bool ConexionAcotada::is_readable() const { return inicio_ < fin_ || esperar(POLLIN, fin_lectura()); }
+bool ConexionAcotada::is_readable() const {
+  if (inicio_ < fin_) return true;
+  if (!salida_.empty() && !enviar_pendiente()) return false;
+  return esperar(POLLIN, fin_lectura());
+}
 
-bool ConexionAcotada::is_writable() const { return esperar(POLLOUT, Reloj::now() + espera_escritura_); }
+// Writes are held (enviar_pendiente), so the socket's own room does not matter yet.
+bool ConexionAcotada::is_writable() const { return true; }
 
 ssize_t ConexionAcotada::read(char* ptr, size_t size) {
+  // What was written before a read is what the client waits for ("100 Continue").
+  if (!salida_.empty() && !enviar_pendiente()) return -1;
   size = std::min(size, presupuesto_);
   if (size == 0) {  // the request is larger than it may be
     agotada_ = true;
@@ -110,12 +144,8 @@ ssize_t ConexionAcotada::read(char* ptr, size_t size) {
 }
 
 ssize_t ConexionAcotada::write(const char* ptr, size_t size) {
-  if (!is_writable()) return -1;
-  ssize_t n;
-  do {
-    n = ::send(socket_, ptr, size, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  salida_.append(ptr, size);
+  return static_cast<ssize_t>(size);
 }
 
 void ConexionAcotada::get_remote_ip_and_port(std::string& ip, int& port) const {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <string>
 
 namespace tindali {
 
@@ -10,6 +11,8 @@ namespace tindali {
 // an overall deadline for reading it (headers and body together, on top of the wait for each read)
 // and a budget of bytes, so a client that trickles or floods its request holds the connection no
 // longer and no further than those. Bytes read ahead are kept from one request to the next.
+// An answer is held until the request is done and leaves in one send, head and body together: in
+// two, the body can wait on the peer's delayed acknowledgement.
 class ConexionAcotada final : public httplib::Stream {
 public:
   using Reloj = std::chrono::steady_clock;
@@ -18,9 +21,14 @@ public:
   ConexionAcotada(int socket, int parada, std::chrono::milliseconds espera_lectura,
                   std::chrono::milliseconds espera_escritura);
 
-  // Waits up to `espera` for the next request's first byte; false when the client closed the
-  // connection or stayed quiet, or the server is stopping.
-  bool esperar_peticion(std::chrono::milliseconds espera);
+  enum class Espera { lista, vacia, cerrada };
+  // Without waiting: whether the next request's first byte is here (read ahead or on the socket),
+  // nothing is yet, or the client closed the connection.
+  Espera peticion() const;
+  // Sends what is held; false when the client does not take it within the wait for writing.
+  bool enviar_pendiente() const;
+  // Since when the connection has been quiet: its last answer sent, or its arrival.
+  Reloj::time_point quieta_desde() const { return quieta_desde_; }
   // The request begins: its reads must end by `limite` and hand out at most `bytes`.
   void empezar_peticion(Reloj::time_point limite, std::size_t bytes);
   // Its headers are in and it may go on: `bytes` more for its body.
@@ -47,6 +55,8 @@ private:
   Reloj::time_point fin_lectura() const;
 
   int socket_;
+  mutable std::string salida_;  // the answer being written (sent before any wait to read)
+  mutable Reloj::time_point quieta_desde_ = Reloj::now();
   int parada_;
   std::chrono::milliseconds espera_lectura_;
   std::chrono::milliseconds espera_escritura_;

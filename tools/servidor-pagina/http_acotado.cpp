@@ -5,15 +5,28 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <limits>
+#include <string_view>
 
-#include "cola_conexiones.hpp"
 #include "conexion_acotada.hpp"
 
 namespace tindali {
 
 HttpAcotado::HttpAcotado(LimitesHttp limites, Admision admitir)
-    : limites_(limites), admitir_(std::move(admitir)), parada_(::eventfd(0, EFD_CLOEXEC)) {
-  new_task_queue = [this] { return new ColaConexiones(limites_.conexiones); };
+    : limites_(limites),
+      admitir_(std::move(admitir)),
+      parada_(::eventfd(0, EFD_CLOEXEC)),
+      cola_(limites_.conexiones, limites_.en_espera),
+      sala_(limites_.inactivas, limites_.espera_inactiva, parada_, [this](int sock, std::size_t quedan) {
+        if (!cola_.encolar([this, sock, quedan] { atender(sock, quedan); })) {
+          ::shutdown(sock, SHUT_RDWR);
+          ::close(sock);
+        }
+      }) {
+  new_task_queue = [this] { return new ColaPrestada(cola_); };
+  // A page keeps its connections for all its commands: only the idle wait and the waiting room's
+  // cap end them.
+  set_keep_alive_max_count(std::numeric_limits<std::size_t>::max());
   // A second guard behind the admission's own check of the declared length.
   set_payload_max_length(limites_.cuerpo_maximo);
   auto rechazar = [this](const httplib::Request& req, httplib::Response& res) {
@@ -35,6 +48,8 @@ HttpAcotado::HttpAcotado(LimitesHttp limites, Admision admitir)
 
 HttpAcotado::~HttpAcotado() {
   parar();
+  // Workers may still hand a connection to the waiting room, and every wait polls parada_.
+  cola_.cerrar();
   ::close(parada_);
 }
 
@@ -50,19 +65,38 @@ int HttpAcotado::escuchar(const std::string& host, int puerto) {
 void HttpAcotado::parar() {
   const std::uint64_t uno = 1;
   (void)!::write(parada_, &uno, sizeof uno);
+  sala_.parar();
   stop();
 }
 
 bool HttpAcotado::process_and_close_socket(socket_t sock) {
+  if (ColaConexiones::rechazando()) rechazar_ocupado(sock);
+  else atender(sock, keep_alive_max_count_);
+  return true;
+}
+
+void HttpAcotado::rechazar_ocupado(int sock) {
+  static constexpr std::string_view kOcupado =
+      "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 29\r\n"
+      "Retry-After: 1\r\nConnection: close\r\n\r\nservidor-pagina está ocupado";
+  (void)!::send(sock, kOcupado.data(), kOcupado.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(sock, SHUT_RDWR);
+  ::close(sock);
+}
+
+void HttpAcotado::atender(int sock, std::size_t quedan) {
   using Reloj = ConexionAcotada::Reloj;
+  if (ColaConexiones::rechazando()) return rechazar_ocupado(sock);
   ConexionAcotada c(sock, parada_, limites_.espera_lectura, std::chrono::seconds(write_timeout_sec_));
-  bool ret = false;
   bool rechazada = false;
-  for (std::size_t quedan = keep_alive_max_count_; quedan > 0 && !rechazada; --quedan) {
-    if (svr_sock_ == INVALID_SOCKET || !c.esperar_peticion(limites_.espera_inactiva)) break;
+  for (; quedan > 0 && !rechazada; --quedan) {
+    if (svr_sock_ == INVALID_SOCKET) break;
+    const auto espera = c.peticion();
+    if (espera == ConexionAcotada::Espera::cerrada) break;
+    if (espera == ConexionAcotada::Espera::vacia) return sala_.dejar(sock, quedan, c.quieta_desde());
     c.empezar_peticion(Reloj::now() + limites_.plazo_peticion, limites_.cabecera_maxima);
     bool cerrada = false;
-    ret = process_request(c, quedan == 1, cerrada, [&](httplib::Request& req) {
+    const bool ret = process_request(c, quedan == 1, cerrada, [&](httplib::Request& req) {
       // Called once the headers are in: a refused request is answered (by the handlers above)
       // and its connection closed; an admitted one may read its body.
       if (admitir_(req)) {
@@ -72,13 +106,15 @@ bool HttpAcotado::process_and_close_socket(socket_t sock) {
       } else {
         c.ampliar(limites_.cuerpo_maximo);
       }
+      // Answers leave as they are: on loopback compressing only costs time (httplib's Brotli, at
+      // its highest quality, took some 50 ms over a page of products).
+      req.headers.erase("Accept-Encoding");
     });
-    if (!ret || cerrada || c.agotada()) break;
+    if (!c.enviar_pendiente() || !ret || cerrada || c.agotada()) break;
   }
   if (rechazada) c.despedir(2 * limites_.cuerpo_maximo, Reloj::now() + std::chrono::seconds(2));
   ::shutdown(sock, SHUT_RDWR);
   ::close(sock);
-  return ret;
 }
 
 }  // namespace tindali

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "cola_conexiones.hpp"
+#include "sala_espera.hpp"
+
 namespace tindali {
 
 // How much one request, and the connections, may take of the server.
@@ -18,8 +21,13 @@ struct LimitesHttp {
   std::size_t cuerpo_maximo = 4 * 1024 * 1024;
   std::chrono::milliseconds plazo_peticion{10'000};  // to read a request whole, headers and body
   std::chrono::milliseconds espera_lectura{5'000};   // for each read within that
-  std::chrono::milliseconds espera_inactiva{5'000};  // for the next request on a kept connection
+  std::chrono::milliseconds espera_inactiva{5'000};  // for a connection's first or next request
   std::size_t conexiones = 64;                       // served at once (a thread each)
+  // Connections with a request waiting for a thread; past these, "503 Service Unavailable".
+  std::size_t en_espera = 256;
+  // Connections with no request on the way (a browser keeps six, and opens a few ahead); past
+  // these, the one quiet longest is closed.
+  std::size_t inactivas = 128;
 };
 
 // A refusal: its status and body.
@@ -36,7 +44,8 @@ using Admision = std::function<std::optional<Rechazo>(const httplib::Request&)>;
 
 // httplib's server with the bounds it lacks: each request read within a deadline and a size, its
 // admission decided as soon as its headers are in (also for "Expect: 100-continue", so a client
-// that asks first never sends a refused body), and a thread per connection up to a cap.
+// that asks first never sends a refused body), a thread per connection being served up to a cap,
+// and idle connections waiting without a thread, up to a cap of their own.
 class HttpAcotado : public httplib::Server {
 public:
   HttpAcotado(LimitesHttp limites, Admision admitir);
@@ -51,10 +60,16 @@ public:
 
 private:
   bool process_and_close_socket(socket_t sock) override;
+  // Serves the requests that come on the connection while they come; when none is on its way, the
+  // connection goes to the waiting room and comes back here when it has one.
+  void atender(int sock, std::size_t quedan);
+  void rechazar_ocupado(int sock);
 
   LimitesHttp limites_;
   Admision admitir_;
   int parada_;  // eventfd, readable once parar() ran
+  ColaConexiones cola_;
+  SalaEspera sala_;
 };
 
 }  // namespace tindali

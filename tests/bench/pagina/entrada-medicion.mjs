@@ -7,11 +7,11 @@ import { entrarVistaVenta, entrarCatalogoYCarrito } from '../../../page/src/vent
 import { agregar, pintarCarrito, hojaActual, nuevaVenta, elegirHoja, venta } from '../../../page/src/carrito.js';
 import { pintarTarjetas } from '../../../page/src/grilla.js';
 import { buscar, vaciarGrilla, catalogo } from '../../../page/src/catalogo.js';
-import { filasGrilla } from '../../../page/src/venta-logica.js';
+import { filasGrilla, filtroDe } from '../../../page/src/venta-logica.js';
 import { invocar } from '../../../page/src/puente.js';
 
 window.medicion = {
-  agregar, pintarCarrito, hojaActual, nuevaVenta, elegirHoja, venta, pintarTarjetas, buscar, vaciarGrilla, catalogo, filasGrilla, invocar,
+  agregar, pintarCarrito, hojaActual, nuevaVenta, elegirHoja, venta, pintarTarjetas, buscar, vaciarGrilla, catalogo, filasGrilla, filtroDe, invocar,
 };
 
 iniciarDialogos();

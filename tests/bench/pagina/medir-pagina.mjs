@@ -1,5 +1,6 @@
 // Hand-run measurements of the selling view in headless Chromium over servidor-pagina:
-//   scan → line drawn, 200-line cart redraw, 60-card grid paint, scrolling through 1,000 products.
+//   scan → line drawn, 200-line cart redraw, 60-card grid paint, clearing the search box, commands
+//   through servidor-pagina from the page and from a plain HTTP client, scrolling through 1,000 products.
 // Each figure is the median of its runs and is printed next to the bare work it wraps (the bridge
 // round trip of the same search; a bare layout of the view), since these machines are noisy.
 //
@@ -8,6 +9,7 @@
 //
 // Without --productos the till holds the 14 demonstration products; with it, nube-demo generates
 // that catalogue and the till downloads it through the real sign-in and catalogue commands first.
+import { request, Agent } from 'node:http';
 import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from '../../navegador/ayuda.mjs';
 
 const i = process.argv.indexOf('--productos');
@@ -19,6 +21,24 @@ if (i > 0 && !/^[0-9]+$/.test(process.argv[i + 1] ?? '')) {
 const productos = i > 0 ? Number(process.argv[i + 1]) : 0;
 const ENTRADA = new URL('./entrada-medicion.mjs', import.meta.url).pathname;
 const RONDAS = 30;
+
+// A plain HTTP client on loopback: one kept connection, no compression asked for.
+function clienteSimple(base, token) {
+  const agente = new Agent({ keepAlive: true, maxSockets: 1 });
+  return (nombre, args) => new Promise((ok, mal) => {
+    const cuerpo = JSON.stringify({ nombre, args });
+    const r = request(new URL('/comando', base), {
+      method: 'POST', agent: agente,
+      headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(cuerpo), 'X-Tindali-Token': token },
+    }, (res) => {
+      const partes = [];
+      res.on('data', (d) => partes.push(d));
+      res.on('end', () => ok(Buffer.concat(partes)));
+    });
+    r.on('error', mal);
+    r.end(cuerpo);
+  });
+}
 
 const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const ms = (x) => `${x.toFixed(2)} ms`;
@@ -65,7 +85,7 @@ try {
     const dispuesto = () => document.getElementById('vista-pos').getBoundingClientRect().height;
     const caja = document.getElementById('buscar');
     const lineas = document.getElementById('lineas');
-    const out = { escaneo: [], puente: [], puenteVacio: [], carrito200: [], carrito200Desnudo: [], agregar200: [], grilla60Desnudo: [], grilla60: [], busquedaVacia: [], marcoVacio: [] };
+    const out = { vacioPagina: [], todosPagina: [], borrarCaja: [], borrarCajaDesnudo: [], escaneo: [], puente: [], puenteVacio: [], carrito200: [], carrito200Desnudo: [], agregar200: [], grilla60Desnudo: [], grilla60: [], busquedaVacia: [], marcoVacio: [] };
 
     // La operación desnuda de los redibujos: forzar la disposición de la vista sin cambiar nada.
     for (let k = 0; k < RONDAS; k += 1) {
@@ -75,6 +95,49 @@ try {
       dispuesto();
       out.marcoVacio.push(performance.now() - t);
     }
+    // Órdenes por el puente desde la página: una vacía y la primera página de la grilla.
+    for (let k = 0; k < RONDAS; k += 1) {
+      let t = performance.now();
+      await m.invocar('modo_desarrollo', {});
+      out.vacioPagina.push(performance.now() - t);
+      t = performance.now();
+      await m.invocar('buscar_productos', { q: '', categoria: null, desde: 0 });
+      out.todosPagina.push(performance.now() - t);
+    }
+    // Borrar la caja de búsqueda: de una búsqueda por nombre a la primera página sin filtro, como la
+    // espera el cajero (el evento de la caja hasta las tarjetas dispuestas). Lo desnudo: pintar esas
+    // mismas filas sobre la grilla filtrada, sin orden alguna.
+    const grilla = document.getElementById('grilla');
+    const sinFiltro = m.filtroDe(null, '');
+    await m.buscar('', false);
+    const filasSinFiltro = m.filasGrilla(m.catalogo.visibles);
+    const palabra = (m.catalogo.visibles.find((x) => String(x.nombre).length >= 4)?.nombre ?? 'a').slice(0, 4);
+    for (let k = 0; k < RONDAS; k += 1) {
+      caja.value = palabra;
+      await m.buscar(palabra, false);
+      await marco();
+      let t = performance.now();
+      m.pintarTarjetas(filasSinFiltro);
+      dispuesto();
+      out.borrarCajaDesnudo.push(performance.now() - t);
+      await m.buscar(palabra, false);
+      await marco();
+      const listo = new Promise((ok) => {
+        const mo = new MutationObserver(() => {
+          if (m.catalogo.ultimoFiltro !== sinFiltro) return;
+          mo.disconnect();
+          ok();
+        });
+        mo.observe(grilla.parentElement, { childList: true, subtree: true, characterData: true, attributes: true });
+      });
+      t = performance.now();
+      caja.value = '';
+      caja.dispatchEvent(new Event('input', { bubbles: true }));
+      await listo;
+      dispuesto();
+      out.borrarCaja.push(performance.now() - t);
+    }
+    out.tarjetasTrasBorrar = grilla.querySelectorAll('.tarjeta').length;
     // Escaneo: Enter con un código en la caja hasta que la línea está pintada.
     for (let k = 0; k < RONDAS; k += 1) {
       const codigo = codigos[k % codigos.length];
@@ -162,6 +225,19 @@ try {
     return out;
   }, { codigos, RONDAS });
 
+  // The same commands from a plain client on loopback.
+  const simple = clienteSimple(sp.base, sp.token);
+  const vacioSimple = [];
+  const todosSimple = [];
+  for (let k = 0; k < RONDAS; k += 1) {
+    let t = performance.now();
+    await simple('modo_desarrollo', {});
+    vacioSimple.push(performance.now() - t);
+    t = performance.now();
+    await simple('buscar_productos', { q: '', categoria: null, desde: 0 });
+    todosSimple.push(performance.now() - t);
+  }
+
   const base = mediana(r.marcoVacio);
   console.log(`productos en la caja: ${productos || 14}; rondas: ${RONDAS}; disposición desnuda: ${ms(base)}`);
   const fila = (nombre, xs, desnudo, que) => console.log(
@@ -172,6 +248,9 @@ try {
   fila('un producto más en 200 líneas', r.agregar200, mediana(r.carrito200Desnudo), 'mismos nodos copiados');
   fila('grilla de 60 tarjetas nuevas', r.grilla60, mediana(r.grilla60Desnudo), 'mismos nodos copiados');
   fila(`búsqueda vacía (${r.tarjetasPrimeraPagina} tarjetas)`, r.busquedaVacia, base, 'disposición desnuda');
+  fila('orden vacía desde la página', r.vacioPagina, mediana(vacioSimple), 'cliente HTTP simple');
+  fila('buscar_productos vacío desde la página', r.todosPagina, mediana(todosSimple), 'cliente HTTP simple');
+  fila(`borrar la caja (${r.tarjetasTrasBorrar} tarjetas)`, r.borrarCaja, mediana(r.borrarCajaDesnudo), 'mismas filas pintadas');
 
   if (productos >= 1000) {
     // Desplazarse hasta tener 1.000 productos: cada página llega 600 px antes del final.
