@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   using namespace tindali;
   if (argc != 2) return 2;
   AzarSistema azar;
-  ProteccionClave p(carpeta_config_usuario(ajustes_de_fabrica().id_app).value(), "/etc/machine-id", azar);
-  auto clave = p.desproteger(leer_archivo(std::filesystem::path(argv[1]) / "clave.dat").bytes);
+  auto p = proteccion_clave_del_sistema(carpeta_config_usuario(ajustes_de_fabrica().id_app).value(), "/etc/machine-id", azar);
+  auto clave = p->desproteger(leer_archivo(std::filesystem::path(argv[1]) / "clave.dat").bytes);
   if (!clave) {
     std::cerr << clave.error() << '\n';
     return 1;
