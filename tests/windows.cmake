@@ -20,6 +20,13 @@ target_link_libraries(pruebas_unitarias PRIVATE tindali_nucleo tindali_tiquete_h
   GTest::gtest_main GTest::gmock)
 ruta_wine(casos_redondeo ${CMAKE_CURRENT_SOURCE_DIR}/comun/redondeo-pesos.json)
 target_compile_definitions(pruebas_unitarias PRIVATE TINDALI_CASOS_REDONDEO="${casos_redondeo}")
+# A child that prints the arguments its C runtime split from its command line (quoting test).
+add_executable(eco-argumentos unit/windows/eco_argumentos.cpp)
+target_link_libraries(eco-argumentos PRIVATE tindali_nucleo tindali_opciones)
+target_link_options(eco-argumentos PRIVATE -municode)
+ruta_wine(eco_argumentos $<TARGET_FILE:eco-argumentos>)
+target_compile_definitions(pruebas_unitarias PRIVATE TINDALI_ECO_ARGUMENTOS="${eco_argumentos}")
+add_dependencies(pruebas_unitarias eco-argumentos)
 # Listed when ctest starts (not at build time), so a build alone never starts Wine.
 gtest_discover_tests(pruebas_unitarias DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
   PROPERTIES LABELS "unit;windows" FIXTURES_REQUIRED wine)

@@ -11,8 +11,8 @@ namespace tindali {
 std::wstring utf16_de(std::string_view utf8);
 std::string utf8_de(std::wstring_view utf16);
 // Nothing when the input is not valid: for names that must survive the round trip exactly.
-std::optional<std::wstring> utf16_exacto(std::string_view utf8);
-std::optional<std::string> utf8_exacto(std::wstring_view utf16);
+std::optional<std::wstring> a_utf16(std::string_view utf8);
+std::optional<std::string> a_utf8(std::wstring_view utf16);
 
 // The system's own text for a Windows error code (FormatMessageW), in UTF-8, without the final
 // line break; the code in hexadecimal when the system has no text for it.

@@ -7,7 +7,7 @@
 namespace tindali {
 namespace {
 
-std::optional<std::wstring> a_utf16(std::string_view utf8, DWORD banderas) {
+std::optional<std::wstring> a_16(std::string_view utf8, DWORD banderas) {
   if (utf8.empty()) return std::wstring();
   const int n = MultiByteToWideChar(CP_UTF8, banderas, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   if (n <= 0) return std::nullopt;
@@ -16,7 +16,7 @@ std::optional<std::wstring> a_utf16(std::string_view utf8, DWORD banderas) {
   return r;
 }
 
-std::optional<std::string> a_utf8(std::wstring_view utf16, DWORD banderas) {
+std::optional<std::string> a_8(std::wstring_view utf16, DWORD banderas) {
   if (utf16.empty()) return std::string();
   const int n = WideCharToMultiByte(CP_UTF8, banderas, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
                                     nullptr, nullptr);
@@ -28,10 +28,10 @@ std::optional<std::string> a_utf8(std::wstring_view utf16, DWORD banderas) {
 
 }  // namespace
 
-std::wstring utf16_de(std::string_view utf8) { return a_utf16(utf8, 0).value_or(std::wstring()); }
-std::string utf8_de(std::wstring_view utf16) { return a_utf8(utf16, 0).value_or(std::string()); }
-std::optional<std::wstring> utf16_exacto(std::string_view utf8) { return a_utf16(utf8, MB_ERR_INVALID_CHARS); }
-std::optional<std::string> utf8_exacto(std::wstring_view utf16) { return a_utf8(utf16, WC_ERR_INVALID_CHARS); }
+std::wstring utf16_de(std::string_view utf8) { return a_16(utf8, 0).value_or(std::wstring()); }
+std::string utf8_de(std::wstring_view utf16) { return a_8(utf16, 0).value_or(std::string()); }
+std::optional<std::wstring> a_utf16(std::string_view utf8) { return a_16(utf8, MB_ERR_INVALID_CHARS); }
+std::optional<std::string> a_utf8(std::wstring_view utf16) { return a_8(utf16, WC_ERR_INVALID_CHARS); }
 
 std::string texto_error_windows(unsigned long codigo) {
   wchar_t* texto = nullptr;
