@@ -40,7 +40,8 @@ def comprobar_includes(raiz: pathlib.Path) -> list[str]:
         if f.suffix not in (".cpp", ".hpp", ".h", ".cc") or not f.is_file():
             continue
         rel = f.relative_to(src)
-        if len(rel.parts) != 2:
+        # One level down, in the floor's folder, or in its per-OS subfolder (linux/, windows/).
+        if not (len(rel.parts) == 2 or (len(rel.parts) == 3 and rel.parts[1] in ("linux", "windows"))):
             fallas.append(f"src/{rel}: sources live one level down, in their floor's folder")
             continue
         propia = rel.parts[0]
