@@ -35,3 +35,16 @@ gtest_discover_tests(pruebas_unitarias DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT
 add_test(NAME wine_parar COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-correr --parar ${PREFIJO_WINE})
 set_tests_properties(wine_parar PROPERTIES FIXTURES_CLEANUP wine LABELS windows)
 
+
+# The store's format across systems: written under Wine, read by the Linux build and by an independent
+# SQLCipher reader, and the reverse. The Linux side comes from the native release build (scripts/test
+# builds it first).
+set(TINDALI_BINARIOS_LINUX ${PROJECT_SOURCE_DIR}/build/release/bin CACHE PATH
+    "The native build's bin folder (pos-cmd, revelar-clave) for the interoperability test")
+add_executable(revelar-clave ${CMAKE_CURRENT_SOURCE_DIR}/interop/revelar_clave.cpp)
+target_link_libraries(revelar-clave PRIVATE tindali_nucleo tindali_opciones)
+add_test(NAME interop_sqlcipher_windows
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/interop/interop-windows.sh ${PROJECT_SOURCE_DIR}/scripts/wine-correr
+    ${PREFIJO_WINE} $<TARGET_FILE:pos-cmd> $<TARGET_FILE:revelar-clave>
+    ${TINDALI_BINARIOS_LINUX}/pos-cmd ${TINDALI_BINARIOS_LINUX}/revelar-clave)
+set_tests_properties(interop_sqlcipher_windows PROPERTIES LABELS "interop;windows" FIXTURES_REQUIRED wine TIMEOUT 300)
