@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "plataforma/azar.hpp"

@@ -146,8 +146,9 @@ TEST(CarpetasWindows, LaCarpetaDeDatosEstaEnAppDataItineranteYAbreLaBase) {
   auto c = carpeta_datos_usuario("com.kovatec.tindali.pos");
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(*c, esperada);
-  if (const char* usuario = std::getenv("TINDALI_USUARIO_WINDOWS"))
-    EXPECT_NE(texto_ruta(*c).find(usuario), std::string::npos) << texto_ruta(*c);
+  // Read wide: the narrow environment is in the ANSI code page, which is not UTF-8.
+  if (const wchar_t* usuario = _wgetenv(L"TINDALI_USUARIO_WINDOWS"))
+    EXPECT_NE(texto_ruta(*c).find(utf8_de(usuario)), std::string::npos) << texto_ruta(*c);
 
   const auto datos = *c / "prueba 中文";
   std::filesystem::remove_all(datos);
