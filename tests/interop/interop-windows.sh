@@ -23,7 +23,8 @@ respuestas() {
 
 # 1. Windows writes; the other reader reads and writes; Windows reads back.
 [ "$(windows "$POS_EXE" --datos "Z:$raiz/w" cargar_productos_demo)" = 14 ] || falla "cargar_productos_demo en Windows"
-clave_w=$(windows "$REVELAR_EXE" "Z:$raiz/w")
+# Its standard output is in text mode (CR LF): the key is the line without them.
+clave_w=$(windows "$REVELAR_EXE" "Z:$raiz/w" | tr -d "\r")
 [ ${#clave_w} = 64 ] || falla "clave de Windows: $clave_w"
 node "$aqui/otro_lector.mjs" "$raiz/w/pos.db" "$clave_w"
 leido=$(windows "$POS_EXE" --datos "Z:$raiz/w" empleados)
