@@ -136,16 +136,18 @@ bool cadena_aceptada(PCCERT_CONTEXT servidor, HCERTSTORE extra, const std::wstri
   PCCERT_CHAIN_CONTEXT cadena = nullptr;
   const bool hecha = CertGetCertificateChain(nullptr, servidor, nullptr, coleccion, &para, 0, nullptr, &cadena);
   bool ok = false;
+  constexpr DWORD kRevocacion = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
   if (hecha && cadena && cadena->cChain > 0) {
-    if (politica_ssl(cadena, anfitrion, 0)) {
+    // The chain's own status is checked too: a policy check alone lets a partial chain through on
+    // some systems (Wine's).
+    if ((cadena->TrustStatus.dwErrorStatus & ~kRevocacion) == 0 && politica_ssl(cadena, anfitrion, 0)) {
       ok = true;
     } else {
       const CERT_SIMPLE_CHAIN* simple = cadena->rgpChain[0];
       const PCCERT_CONTEXT raiz = simple->rgpElement[simple->cElement - 1]->pCertContext;
       PCCERT_CONTEXT propia =
           CertFindCertificateInStore(extra, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, raiz, nullptr);
-      constexpr DWORD kToleradas = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
-                                   CERT_TRUST_IS_OFFLINE_REVOCATION;
+      constexpr DWORD kToleradas = CERT_TRUST_IS_UNTRUSTED_ROOT | kRevocacion;
       const bool solo_raiz = (cadena->TrustStatus.dwErrorStatus & ~kToleradas) == 0;
       constexpr DWORD kIgnorarCaDesconocida = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA
       ok = propia && solo_raiz && simple->cElement >= 2 && politica_ssl(cadena, anfitrion, kIgnorarCaDesconocida);
