@@ -48,3 +48,35 @@ add_test(NAME interop_sqlcipher_windows
     ${PREFIJO_WINE} $<TARGET_FILE:pos-cmd> $<TARGET_FILE:revelar-clave>
     ${TINDALI_BINARIOS_LINUX}/pos-cmd ${TINDALI_BINARIOS_LINUX}/revelar-clave)
 set_tests_properties(interop_sqlcipher_windows PROPERTIES LABELS "interop;windows" FIXTURES_REQUIRED wine TIMEOUT 300)
+
+# pos-cmd.exe under Wine as the console scripts call pos-cmd, against the native nube-demo (the Linux
+# release build's) started by each script on 127.0.0.1: the same scripts, the same expected answers.
+# Not run here, with the reason:
+# - una-sola-subida.sh: its front door is servidor-pagina, a native tool of the Linux build; the
+#   Windows front door is the window (WebView2), whose bridge tests are the window's own.
+# - the cloud integration tests (tests/integration): they link nube-demo into the test exe; they run on
+#   Linux against the same shared code above the transport, and the transport's behaviour under Wine is
+#   the console scripts' and ca-extra.sh's.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/pos-cmd-wine
+  CONTENT "#!/bin/sh\nexec '${CMAKE_CURRENT_SOURCE_DIR}/wine/pos-cmd-wine.sh' '${PROJECT_SOURCE_DIR}/scripts/wine-correr' '${PREFIJO_WINE}' '$<TARGET_FILE:pos-cmd>' \"$@\"\n"
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+foreach(par "venta_consola;venta-desde-la-consola" "subida_consola;subida-desde-la-consola")
+  list(GET par 0 nombre)
+  list(GET par 1 guion)
+  add_test(NAME aceptacion_${nombre}_windows
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/aceptacion/${guion}.sh ${CMAKE_BINARY_DIR}/pos-cmd-wine
+      ${TINDALI_BINARIOS_LINUX}/nube-demo)
+  set_tests_properties(aceptacion_${nombre}_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine
+    TIMEOUT 600)
+endforeach()
+
+# --ca under Wine: WinHTTP with the test CA checked by hand against a loopback HTTPS nube-demo.
+add_test(NAME ca_extra_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/ca-extra.sh ${CMAKE_BINARY_DIR}/pos-cmd-wine
+  ${TINDALI_BINARIOS_LINUX}/nube-demo)
+set_tests_properties(ca_extra_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine TIMEOUT 600)
+
+# The test receipt through winspool (Wine lists the CUPS queues as Windows printers) to a private
+# cupsd, with the Linux build's bytes.
+add_test(NAME tiquete_winspool_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/tiquete-por-winspool.sh
+  ${TINDALI_BINARIOS_LINUX}/pos-cmd ${CMAKE_BINARY_DIR}/pos-cmd-wine)
+set_tests_properties(tiquete_winspool_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine TIMEOUT 600)

@@ -1,33 +1,16 @@
-// Deadlines kept by a thread of their own: the transport's watch and the spooler's bounded calls.
+// A call that may hang, bounded by a deadline (the Windows spooler's calls).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <latch>
 #include <thread>
 
-#include "api/vigilante_plazo.hpp"
 #include "impresion/con_plazo.hpp"
 
 namespace tindali {
 namespace {
 
 using namespace std::chrono_literals;
-
-TEST(VigilantePlazo, VenceUnaVezSalvoQueSeTermineAntes) {
-  std::atomic<int> veces{0};
-  {
-    VigilantePlazo v(std::chrono::steady_clock::now() + 50ms, [&] { ++veces; });
-    for (int i = 0; i < 500 && !v.vencido(); ++i) std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(v.terminar());
-  }
-  EXPECT_EQ(veces, 1);
-  {
-    VigilantePlazo v(std::chrono::steady_clock::now() + 1h, [&] { ++veces; });
-    EXPECT_FALSE(v.terminar());
-  }  // ending the watch does not wait for the hour
-  EXPECT_EQ(veces, 1);
-}
 
 TEST(ConPlazo, RespuestaATiempoOSeguirSinElla) {
   EXPECT_EQ(con_plazo(5s, [] { return 42; }), 42);

@@ -13,7 +13,6 @@
 #include <sstream>
 
 #include "api/transporte_http_so.hpp"
-#include "api/vigilante_plazo.hpp"
 #include "plataforma/texto_ancho.hpp"
 
 namespace tindali::so {
@@ -32,8 +31,7 @@ struct Manija {
   }
 };
 
-// The request handle is closed once: by the deadline's watch, by the certificate check, or at the end.
-// Closing it is how WinHTTP cancels a call blocked on it.
+// The request handle is closed once: by the certificate check (which cancels the send) or at the end.
 struct Solicitud {
   std::mutex m;
   HINTERNET h = nullptr;
@@ -138,16 +136,18 @@ bool cadena_aceptada(PCCERT_CONTEXT servidor, HCERTSTORE extra, const std::wstri
   PCCERT_CHAIN_CONTEXT cadena = nullptr;
   const bool hecha = CertGetCertificateChain(nullptr, servidor, nullptr, coleccion, &para, 0, nullptr, &cadena);
   bool ok = false;
+  constexpr DWORD kRevocacion = CERT_TRUST_REVOCATION_STATUS_UNKNOWN | CERT_TRUST_IS_OFFLINE_REVOCATION;
   if (hecha && cadena && cadena->cChain > 0) {
-    if (politica_ssl(cadena, anfitrion, 0)) {
+    // The chain's own status is checked too: a policy check alone lets a partial chain through on
+    // some systems (Wine's).
+    if ((cadena->TrustStatus.dwErrorStatus & ~kRevocacion) == 0 && politica_ssl(cadena, anfitrion, 0)) {
       ok = true;
     } else {
       const CERT_SIMPLE_CHAIN* simple = cadena->rgpChain[0];
       const PCCERT_CONTEXT raiz = simple->rgpElement[simple->cElement - 1]->pCertContext;
       PCCERT_CONTEXT propia =
           CertFindCertificateInStore(extra, X509_ASN_ENCODING, 0, CERT_FIND_EXISTING, raiz, nullptr);
-      constexpr DWORD kToleradas = CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_REVOCATION_STATUS_UNKNOWN |
-                                   CERT_TRUST_IS_OFFLINE_REVOCATION;
+      constexpr DWORD kToleradas = CERT_TRUST_IS_UNTRUSTED_ROOT | kRevocacion;
       const bool solo_raiz = (cadena->TrustStatus.dwErrorStatus & ~kToleradas) == 0;
       constexpr DWORD kIgnorarCaDesconocida = 0x00000100;  // SECURITY_FLAG_IGNORE_UNKNOWN_CA
       ok = propia && solo_raiz && simple->cElement >= 2 && politica_ssl(cadena, anfitrion, kIgnorarCaDesconocida);
@@ -255,10 +255,18 @@ ResultadoHttp intercambio_http(const PeticionHttp& p, Reloj::time_point plazo) {
   bool automatica = true;
   Manija sesion(abrir_sesion(automatica));
   if (!sesion.h) return std::unexpected(fallo(GetLastError()));
-  // Each phase bounded by what is left of the whole; the watch below bounds the whole.
-  const int resta = static_cast<int>(ms_hasta(plazo));
-  const int conexion = p.tiempo_conexion.count() > 0 ? std::min<int>(resta, static_cast<int>(p.tiempo_conexion.count())) : resta;
-  WinHttpSetTimeouts(sesion.h, resta, conexion, resta, resta);
+  // WinHTTP's time-outs bound each phase only: each is set to what is left of the whole before the
+  // phase starts, and the body's reads check the whole deadline between them.
+  auto acotar = [&](HINTERNET h) {
+    const int resta = static_cast<int>(ms_hasta(plazo));
+    const int conexion =
+        p.tiempo_conexion.count() > 0 ? std::min<int>(resta, static_cast<int>(p.tiempo_conexion.count())) : resta;
+    WinHttpSetTimeouts(h, resta, conexion, resta, resta);
+    // Waiting for the answer's head is a phase of its own, outside WinHttpSetTimeouts.
+    DWORD cabecera = static_cast<DWORD>(resta);
+    WinHttpSetOption(h, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &cabecera, sizeof cabecera);
+  };
+  acotar(sesion.h);
   Manija conexion_h(WinHttpConnect(sesion.h, s.anfitrion.c_str(), partes.nPort, 0));
   if (!conexion_h.h) return std::unexpected(fallo(GetLastError()));
 
@@ -298,18 +306,22 @@ ResultadoHttp intercambio_http(const PeticionHttp& p, Reloj::time_point plazo) {
   }
   const DWORD largo_cuerpo = post ? static_cast<DWORD>(p.cuerpo.size()) : 0;
 
-  VigilantePlazo vigilante(plazo, [&s] { s.cerrar(); });
+  auto vencido = [&] { return Reloj::now() >= plazo; };
   auto motivo = [&](DWORD codigo) {
-    if (vigilante.terminar()) return FalloHttp{.tiempo = true, .detalle = "plazo vencido"};
     if (s.ca_rechazada) return FalloHttp{.tiempo = false, .detalle = "certificado no aceptado por la CA adicional"};
+    if (vencido()) return FalloHttp{.tiempo = true, .detalle = "plazo vencido"};
     return fallo(codigo);
   };
 
+  acotar(s.h);
   if (!WinHttpSendRequest(s.h, cabeceras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabeceras.c_str(),
                           cabeceras.empty() ? 0 : static_cast<DWORD>(-1),
                           post ? const_cast<char*>(p.cuerpo.data()) : WINHTTP_NO_REQUEST_DATA, largo_cuerpo,
                           largo_cuerpo, 0))
     return std::unexpected(motivo(GetLastError()));
+  // Whatever came back over a channel the extra CA's check refused is not an answer.
+  if (s.ca_rechazada) return std::unexpected(motivo(ERROR_WINHTTP_SECURE_FAILURE));
+  acotar(s.h);
   if (!WinHttpReceiveResponse(s.h, nullptr)) return std::unexpected(motivo(GetLastError()));
 
   const auto estado = numero_cabecera(s.h, WINHTTP_QUERY_STATUS_CODE);
@@ -318,24 +330,28 @@ ResultadoHttp intercambio_http(const PeticionHttp& p, Reloj::time_point plazo) {
   // A declared length beyond the bound is refused before any of the body is read.
   const auto declarado = numero_cabecera(s.h, WINHTTP_QUERY_CONTENT_LENGTH);
   if (declarado && *declarado > p.maximo) {
-    vigilante.terminar();
     r.desbordado = true;
     return r;
   }
   char trozo[16384];
   for (;;) {
+    if (vencido()) return std::unexpected(FalloHttp{.tiempo = true, .detalle = "plazo vencido"});
+    acotar(s.h);
+    // Read only what has arrived, so the deadline is checked between arrivals.
+    DWORD disponible = 0;
+    if (!WinHttpQueryDataAvailable(s.h, &disponible)) return std::unexpected(motivo(GetLastError()));
+    if (disponible == 0) break;
     DWORD leidos = 0;
-    if (!WinHttpReadData(s.h, trozo, sizeof trozo, &leidos)) return std::unexpected(motivo(GetLastError()));
+    if (!WinHttpReadData(s.h, trozo, std::min<DWORD>(disponible, sizeof trozo), &leidos))
+      return std::unexpected(motivo(GetLastError()));
     if (leidos == 0) break;
     if (r.cuerpo.size() + leidos > p.maximo) {
-      vigilante.terminar();
       r.cuerpo.clear();
       r.desbordado = true;
       return r;
     }
     r.cuerpo.append(trozo, leidos);
   }
-  if (vigilante.terminar()) return std::unexpected(FalloHttp{.tiempo = true, .detalle = "plazo vencido"});
   // A body cut short of its declared length is no answer: a half-read success must not pass for one.
   if (declarado && *declarado != r.cuerpo.size())
     return std::unexpected(FalloHttp{.tiempo = false, .detalle = "respuesta incompleta"});
