@@ -31,7 +31,9 @@ Decision decidir_navegacion(std::string_view uri) {
 }
 
 Decision decidir_ventana_nueva(std::string_view uri, bool iniciada_por_usuario) {
-  return iniciada_por_usuario && es_esquema_externo(uri) ? Decision::AbrirFuera : Decision::Cancelar;
+  // Our own origin is https too, but it is no address the system's browser could open.
+  if (!iniciada_por_usuario || es_documento_propio(uri)) return Decision::Cancelar;
+  return es_esquema_externo(uri) ? Decision::AbrirFuera : Decision::Cancelar;
 }
 
 }  // namespace tindali
