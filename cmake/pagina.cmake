@@ -1,7 +1,11 @@
 # The embedded page: main.js bundled from page/src with the pinned esbuild, styles.css joined from
 # page/estilos, then the eight files compressed with Brotli into a generated C++ table (library
 # tindali_pagina, no GTK).
-pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+if(WIN32)
+  pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
+else()
+  pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlienc libbrotlidec)
+endif()
 
 set(PAGINA ${PROJECT_SOURCE_DIR}/page)
 set(PAGINA_GEN ${CMAKE_BINARY_DIR}/pagina)
@@ -29,8 +33,21 @@ add_custom_command(OUTPUT ${PAGINA_GEN}/styles.css
   DEPENDS ${ESTILOS} ${PROJECT_SOURCE_DIR}/cmake/juntar-estilos.cmake
   COMMENT "page/estilos -> styles.css" VERBATIM)
 
-add_executable(incrustar-pagina ${PROJECT_SOURCE_DIR}/tools/incrustar-pagina/main.cpp)
-target_link_libraries(incrustar-pagina PRIVATE PkgConfig::BROTLI tindali_opciones)
+if(CMAKE_CROSSCOMPILING)
+  # It runs here, at build time: built by the host's compiler with the host's Brotli encoder.
+  include(ExternalProject)
+  set(INCRUSTAR_PAGINA ${CMAKE_BINARY_DIR}/host/incrustar-pagina/incrustar-pagina)
+  ExternalProject_Add(incrustar-pagina
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}/tools/incrustar-pagina
+    BINARY_DIR ${CMAKE_BINARY_DIR}/host/incrustar-pagina
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${INCRUSTAR_PAGINA})
+else()
+  add_executable(incrustar-pagina ${PROJECT_SOURCE_DIR}/tools/incrustar-pagina/main.cpp)
+  target_link_libraries(incrustar-pagina PRIVATE PkgConfig::BROTLI tindali_opciones)
+  set(INCRUSTAR_PAGINA incrustar-pagina)
+endif()
 
 set(PARES_PAGINA
   /index.html=${PAGINA}/index.html
@@ -48,8 +65,8 @@ foreach(par IN LISTS PARES_PAGINA)
 endforeach()
 
 add_custom_command(OUTPUT ${PAGINA_GEN}/pagina_incrustada.cpp
-  COMMAND incrustar-pagina ${PAGINA_GEN}/pagina_incrustada.cpp ${PARES_PAGINA}
-  DEPENDS incrustar-pagina ${ARCHIVOS_PAGINA}
+  COMMAND ${INCRUSTAR_PAGINA} ${PAGINA_GEN}/pagina_incrustada.cpp ${PARES_PAGINA}
+  DEPENDS incrustar-pagina ${INCRUSTAR_PAGINA} ${ARCHIVOS_PAGINA}
   COMMENT "Brotli: the page's eight files" VERBATIM)
 
 file(GLOB FUENTES_PAGINA CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/pagina/*.cpp)

@@ -18,7 +18,7 @@ struct OpcionesDescarga {
 // HTTPS only; plain HTTP to the loopback host only when `permitir_local` (the demo's local cloud, tests).
 bool direccion_permitida(const std::string& url, bool permitir_local);
 
-// One GET with libcurl (its own easy handle; certificate checks always on; redirects to HTTPS only).
+// One GET through the HTTP transport (certificate checks always on; no redirect followed).
 // The error is the checker's own text: unreachable, non-success status, too large.
 std::expected<std::string, std::string> descargar(const std::string& url, const OpcionesDescarga& op);
 

@@ -7,6 +7,7 @@
 
 #include "db/migraciones.hpp"
 #include "plataforma/archivos.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace tindali {
 namespace {
@@ -19,7 +20,7 @@ Resultado<std::vector<std::uint8_t>> obtener_clave(const std::filesystem::path& 
   auto leido = leer_archivo(archivo);
   if (leido.estado == LecturaArchivo::Error)
     // A key file we cannot read is never replaced: a new key would orphan every stored sale.
-    return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", archivo.string(), leido.error));
+    return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", texto_ruta(archivo), leido.error));
   if (leido.estado == LecturaArchivo::NoExiste) {
     std::vector<std::uint8_t> clave(kLargoClave);
     azar.llenar(clave);
@@ -31,7 +32,7 @@ Resultado<std::vector<std::uint8_t>> obtener_clave(const std::filesystem::path& 
     // Another process made the key first: use theirs.
     leido = leer_archivo(archivo);
     if (leido.estado != LecturaArchivo::Leido)
-      return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", archivo.string(), leido.error));
+      return std::unexpected(fmt::format("No se pudo leer la clave de la base {}: {}", texto_ruta(archivo), leido.error));
   }
   auto abierta = proteccion.desproteger(leido.bytes);
   if (!abierta) return std::unexpected("No se pudo abrir la clave de la base (¿otro usuario de Windows?): " + abierta.error());
@@ -64,7 +65,7 @@ Resultado<> convertir_plano(const std::filesystem::path& db, const std::string& 
     v = Sentencia();
     auto adj = plana->preparar("ATTACH DATABASE ?1 AS cifrada KEY ?2");
     if (!adj) return std::unexpected(adj.error());
-    adj->enlazar(1, temporal.string()).enlazar(2, literal);
+    adj->enlazar(1, texto_ruta(temporal)).enlazar(2, literal);
     if (auto r = adj->ejecutar(); !r) return std::unexpected(r.error());
     adj = Sentencia();
     auto exp = plana->preparar("SELECT sqlcipher_export('cifrada')");
@@ -74,10 +75,14 @@ Resultado<> convertir_plano(const std::filesystem::path& db, const std::string& 
     const auto fin = fmt::format("PRAGMA cifrada.user_version = {}; DETACH DATABASE cifrada;", version);
     if (auto r = plana->lote(fin.c_str()); !r) return std::unexpected(r.error());
   }
-  std::filesystem::remove(db.string() + "-wal", ec);
-  std::filesystem::remove(db.string() + "-shm", ec);
+  // Appended to the path itself: a path made from text would lose a non-ASCII folder name on Windows.
+  for (const char* sufijo : {"-wal", "-shm"}) {
+    auto companero = db;
+    companero += sufijo;
+    std::filesystem::remove(companero, ec);
+  }
   std::filesystem::rename(temporal, db, ec);
-  if (ec) return std::unexpected(fmt::format("{}: {}", db.string(), ec.message()));
+  if (ec) return std::unexpected(fmt::format("{}: {}", texto_ruta(db), ec.message()));
   return {};
 }
 

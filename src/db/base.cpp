@@ -2,6 +2,7 @@
 
 #include "db/indice_nombres.hpp"
 #include "db/puntos_control.hpp"
+#include "plataforma/rutas.hpp"
 
 namespace tindali {
 
@@ -46,7 +47,8 @@ Resultado<> Sentencia::ejecutar() {
 
 Resultado<Base> Base::abrir(const std::filesystem::path& ruta, int flags) {
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(ruta.c_str(), &db, flags, nullptr);
+  // SQLite takes file names in UTF-8 on every system (on Windows it converts them to UTF-16 itself).
+  const int rc = sqlite3_open_v2(texto_ruta(ruta).c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string e = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);

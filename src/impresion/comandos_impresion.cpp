@@ -46,7 +46,7 @@ Preparado guardar_config_impresion_cmd(const Argumentos& a) {
 
 Preparado impresoras_cmd(const Argumentos&) {
   return Tarea([](Nucleo&) -> Respuesta {
-    auto r = spooler_cups()->impresoras();
+    auto r = spooler_del_sistema()->impresoras();
     if (!r) return std::unexpected(r.error());
     return Json(*r);
   });
@@ -64,12 +64,12 @@ Preparado imprimir_venta_cmd(const Argumentos& a) {
     copias = c->n;
   }
   return Tarea([uuid = std::move(*uuid), copias](Nucleo& n) -> Respuesta {
-    return nulo_o_error(imprimir_venta(n, uuid, copias, *spooler_cups()));
+    return nulo_o_error(imprimir_venta(n, uuid, copias, *spooler_del_sistema()));
   });
 }
 
 Preparado imprimir_prueba_cmd(const Argumentos&) {
-  return Tarea([](Nucleo& n) -> Respuesta { return nulo_o_error(imprimir_prueba(n, *spooler_cups())); });
+  return Tarea([](Nucleo& n) -> Respuesta { return nulo_o_error(imprimir_prueba(n, *spooler_del_sistema())); });
 }
 
 Preparado leer_balanza_cmd(const Argumentos& a) {

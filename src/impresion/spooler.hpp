@@ -24,8 +24,12 @@ public:
   virtual Resultado<> enviar(const std::string& impresora, std::span<const std::uint8_t> bytes) = 0;
 };
 
-// CUPS over a connection of our own, so a hung cupsd costs a few seconds instead of freezing the window
-// (printing runs on the window's thread).
+// The system's spooler: CUPS on Linux, winspool on Windows.
+std::unique_ptr<Spooler> spooler_del_sistema();
+
+// A hung spooler costs a few seconds instead of freezing the window (printing runs on the window's
+// thread): on Linux CUPS over a connection of our own with these waits; on Windows each spooler call on a
+// worker thread, abandoned after `conexion` + `espera` (`busqueda` for a port search).
 struct LimitesCups {
   std::chrono::milliseconds conexion{3000};
   std::chrono::milliseconds espera{4000};
@@ -33,7 +37,7 @@ struct LimitesCups {
   std::chrono::milliseconds busqueda{10000};
 };
 
-// `servidor` empty: the one CUPS names (CUPS_SERVER, client.conf, the local socket).
+// Linux only. `servidor` empty: the one CUPS names (CUPS_SERVER, client.conf, the local socket).
 std::unique_ptr<Spooler> spooler_cups(std::string servidor = {}, LimitesCups limites = {});
 
 }  // namespace tindali

@@ -19,8 +19,8 @@ Resultado<std::shared_ptr<Nucleo>> iniciar_nucleo(Ajustes ajustes, Plataforma pl
   // Before the store is touched: two processes walking one upload queue would send each sale twice.
   auto bloqueo = tomar_carpeta(ajustes.carpeta_datos);
   if (!bloqueo) return std::unexpected(bloqueo.error());
-  ProteccionClave proteccion(ajustes.carpeta_secreto, ajustes.archivo_id_maquina, *plataforma.azar);
-  auto base = abrir_base(ajustes.carpeta_datos, proteccion, *plataforma.azar);
+  auto proteccion = proteccion_clave_del_sistema(ajustes.carpeta_secreto, ajustes.archivo_id_maquina, *plataforma.azar);
+  auto base = abrir_base(ajustes.carpeta_datos, *proteccion, *plataforma.azar);
   if (!base) return std::unexpected(base.error());
   return std::make_shared<Nucleo>(std::move(ajustes), std::move(*base), std::move(plataforma), std::move(*bloqueo));
 }

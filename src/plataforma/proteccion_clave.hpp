@@ -2,39 +2,38 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plataforma/azar.hpp"
 
 namespace tindali {
 
-// Per-user protection of the database key: an AES-256-GCM seal under a key derived (HKDF-SHA256)
-// from a per-user secret, salted with the machine id. Another user (who cannot read the secret)
-// or another machine (another machine id) cannot open the seal.
+// Per-user protection of the database key: a seal that only the same user, on the same machine, can
+// open. Each system brings its own (plataforma/linux/, plataforma/windows/).
 class ProteccionClave {
 public:
   // Fixed text bound into every seal: changing it would orphan every existing key file.
   static constexpr std::string_view kEntropia = "tindali-pos-clave-db-v1";
   static constexpr std::string_view kDescripcion = "Tindali POS";
 
-  ProteccionClave(std::filesystem::path carpeta_secreto, std::filesystem::path archivo_id_maquina, Azar& azar)
-      : carpeta_secreto_(std::move(carpeta_secreto)), archivo_id_maquina_(std::move(archivo_id_maquina)), azar_(azar) {}
-
-  // Seals `datos`; creates the per-user secret on first need.
-  std::expected<std::vector<std::uint8_t>, std::string> proteger(std::span<const std::uint8_t> datos);
-  // Opens a seal; never creates the secret. The error is a short reason for the start-up text.
-  std::expected<std::vector<std::uint8_t>, std::string> desproteger(std::span<const std::uint8_t> sello);
-
-  std::filesystem::path ruta_secreto() const { return carpeta_secreto_ / "secreto"; }
-
-private:
-  std::expected<std::vector<std::uint8_t>, std::string> clave_envoltura(bool crear_si_falta);
-
-  std::filesystem::path carpeta_secreto_;
-  std::filesystem::path archivo_id_maquina_;
-  Azar& azar_;
+  virtual ~ProteccionClave() = default;
+  // Seals `datos`.
+  virtual std::expected<std::vector<std::uint8_t>, std::string> proteger(std::span<const std::uint8_t> datos) = 0;
+  // Opens a seal. The error is a short reason for the start-up text (the system's own text when the
+  // system refused).
+  virtual std::expected<std::vector<std::uint8_t>, std::string> desproteger(std::span<const std::uint8_t> sello) = 0;
 };
+
+// This system's protection. Linux: an AES-256-GCM seal under a key derived (HKDF-SHA256) from a
+// per-user secret kept in `carpeta_secreto` (made on first need), salted with the machine id read from
+// `archivo_id_maquina`. Windows: the data-protection service (DPAPI) of the current user; the two
+// paths are not used.
+std::unique_ptr<ProteccionClave> proteccion_clave_del_sistema(const std::filesystem::path& carpeta_secreto,
+                                                              const std::filesystem::path& archivo_id_maquina,
+                                                              Azar& azar);
 
 }  // namespace tindali

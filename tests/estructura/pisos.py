@@ -2,7 +2,9 @@
 """The house's rules, checked on the sources themselves.
 
 1. Every folder of src/ stands on a floor; a file includes only its own folder and folders of lower
-   floors (folders sharing a floor never include each other).
+   floors (folders sharing a floor never include each other). A floor's per-OS sources live in its
+   subfolders linux/ and windows/ (CMake builds the running system's one); only they may name the
+   Windows API or ask which system they are built for.
 2. The page's modules (page/src/*.js) import each other without loops.
 
 Prints every breach and exits 1 when there is any. Usage: pisos.py [ROOT]
@@ -26,6 +28,9 @@ PISOS = [
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 IMPORT = re.compile(r'''(?:^|;)\s*(?:import|export)\b[^'";]*?(?:\bfrom\s*)?['"](\.[^'"]+)['"]''', re.M)
+SISTEMAS = ("linux", "windows")
+PREGUNTA_SISTEMA = re.compile(r'^\s*#\s*(?:if|ifdef|ifndef|elif)\b.*\b(?:_WIN32|_WIN64|__MINGW\w*|__linux__)\b|'
+                              r'^\s*#\s*include\s*<windows\.h>', re.M)
 DYNAMIC = re.compile(r'''\bimport\(\s*['"](\.[^'"]+)['"]\s*\)''')
 
 
@@ -40,11 +45,18 @@ def comprobar_includes(raiz: pathlib.Path) -> list[str]:
         if f.suffix not in (".cpp", ".hpp", ".h", ".cc") or not f.is_file():
             continue
         rel = f.relative_to(src)
-        if len(rel.parts) != 2:
-            fallas.append(f"src/{rel}: sources live one level down, in their floor's folder")
+        por_sistema = len(rel.parts) == 3 and rel.parts[1] in SISTEMAS
+        if len(rel.parts) != 2 and not por_sistema:
+            fallas.append(f"src/{rel}: sources live one level down, in their floor's folder "
+                          "(or in its linux/ or windows/ subfolder)")
             continue
         propia = rel.parts[0]
-        for n, linea in enumerate(f.read_text(encoding="utf-8").splitlines(), 1):
+        texto = f.read_text(encoding="utf-8")
+        if not por_sistema and (m := PREGUNTA_SISTEMA.search(texto)):
+            n = texto.count("\n", 0, m.start()) + 1
+            fallas.append(f"src/{rel}:{n}: asks for or names the system; per-OS code goes in "
+                          f"src/{propia}/linux/ or src/{propia}/windows/")
+        for n, linea in enumerate(texto.splitlines(), 1):
             m = INCLUDE.match(linea)
             if not m:
                 continue

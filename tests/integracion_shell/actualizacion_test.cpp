@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "comun/carpeta_temporal.hpp"
+#include "actualizacion/actualizacion.hpp"
 #include "actualizacion/actualizacion_descarga.hpp"
 #include "comandos/comandos.hpp"
 #include "nucleo/despachador.hpp"
@@ -27,6 +28,9 @@ std::string leer(const std::filesystem::path& p) {
   s << f.rdbuf();
   return s.str();
 }
+
+// The other system's key in the manifest: an entry this build must never take.
+std::string otro_sistema() { return kSistema == "linux-x86_64" ? "windows-x86_64" : "linux-x86_64"; }
 
 void correr(const std::string& orden) { ASSERT_EQ(std::system(orden.c_str()), 0) << orden; }
 
@@ -174,10 +178,24 @@ TEST_F(Actualizacion, UnManifiestoInalcanzableOMalFormadoEsUnError) {
   r = llamar("buscar_actualizacion");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "El manifiesto de actualización no es JSON válido");
-  manifiesto = R"({"version":"0.4.0","plataformas":{"windows-x86_64":{"url":"x","firma":"y"}}})";
+  manifiesto = Json{{"version", "0.4.0"}, {"plataformas", {{otro_sistema(), {{"url", "x"}, {"firma", "y"}}}}}}.dump();
   r = llamar("buscar_actualizacion");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "El manifiesto de actualización no trae instalador para linux-x86_64");
+  EXPECT_EQ(r.error(), "El manifiesto de actualización no trae instalador para " + std::string(kSistema));
+}
+
+TEST_F(Actualizacion, CadaSistemaTomaSuPropiaEntrada) {
+  Json m = {{"version", "0.3.6"}};
+  m["plataformas"] = {{otro_sistema(), {{"url", "https://otro.example/otro"}, {"firma", "firma del otro"}}},
+                      {std::string(kSistema), {{"url", base() + "instalador"}, {"firma", "firma de este"}}}};
+  manifiesto = m.dump();
+  Ajustes a = ajustes_de_fabrica();
+  usar_web(a, base());
+  auto o = buscar_oferta(a);
+  ASSERT_TRUE(o) << o.error();
+  ASSERT_TRUE(*o);
+  EXPECT_EQ((*o)->url, base() + "instalador");
+  EXPECT_EQ((*o)->firma, "firma de este");
 }
 
 TEST_F(Actualizacion, SinVersionNuevaNoHayActualizacion) {

@@ -102,6 +102,24 @@ TEST(NubeWeb, OfertaDeActualizacionFirmadaYConmutable) {
   }
   EXPECT_EQ(campo, "tindali-pos-demo\n");
 
+  // No Windows installer in the folder: no Windows entry. With one signed beside the .deb, each system
+  // has its own entry and its own file.
+  EXPECT_FALSE(m["plataformas"].contains("windows-x86_64")) << m;
+  const std::string msi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "instalador de prueba";
+  std::ofstream(carpeta / "tindali-pos.msi", std::ios::binary) << msi;
+  ASSERT_EQ(std::system(("minisign -S -s " + clave.string() + " -m " + (carpeta / "tindali-pos.msi").string() + " >/dev/null").c_str()), 0);
+  ASSERT_TRUE(nube.preparar_actualizacion(carpeta));
+  m = manifiesto();
+  const Json windows = m["plataformas"]["windows-x86_64"];
+  ASSERT_TRUE(windows.is_object()) << m;
+  EXPECT_EQ(windows["url"], nube.web() + "descargas/pos/tindali-pos.msi");
+  EXPECT_NE(windows["firma"], entrada["firma"]);
+  EXPECT_EQ(m["plataformas"]["linux-x86_64"], entrada);
+  auto msi_servido = descargar(windows["url"].get<std::string>(),
+                               {.agente = "prueba", .permitir_local = true, .ca_extra = {}, .tiempo_total = std::chrono::seconds(10), .maximo = 1 << 20});
+  ASSERT_TRUE(msi_servido) << msi_servido.error();
+  EXPECT_EQ(*msi_servido, msi);
+
   nube.ofrecer_actualizacion(false);
   m = manifiesto();
   EXPECT_EQ(m["version"], "0.3.5");

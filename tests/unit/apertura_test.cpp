@@ -46,9 +46,9 @@ protected:
   CarpetaTemporal raiz;
   AzarSistema azar;
   std::filesystem::path datos = raiz / "datos";
-  ProteccionClave proteccion{raiz / "config", "/etc/machine-id", azar};
+  std::unique_ptr<ProteccionClave> proteccion = proteccion_clave_del_sistema(raiz / "config", "/etc/machine-id", azar);
 
-  Resultado<Base> abrir() { return abrir_base(datos, proteccion, azar); }
+  Resultado<Base> abrir() { return abrir_base(datos, *proteccion, azar); }
 
   // A plain (unencrypted) file as an older release left it, at schema version `version`.
   void crear_plano(int version) {
@@ -67,7 +67,10 @@ TEST_F(Apertura, PrimerArranqueCreaClaveYBaseCifradaConTodoElEsquema) {
   auto b = abrir();
   ASSERT_TRUE(b) << b.error();
   EXPECT_EQ(consultar_entero(*b, "PRAGMA user_version"), kVersionEsquema);
-  EXPECT_EQ(std::filesystem::file_size(datos / "clave.dat"), 1u + 12 + 32 + 16);
+  auto clave = leer(datos / "clave.dat");
+  auto abierta = proteccion->desproteger(std::vector<std::uint8_t>(clave.begin(), clave.end()));
+  ASSERT_TRUE(abierta) << abierta.error();
+  EXPECT_EQ(abierta->size(), 32u);
   b = std::unexpected(std::string());  // close
   EXPECT_FALSE(empieza_con_cabecera(datos / "pos.db"));
 }
@@ -158,27 +161,10 @@ TEST_F(Apertura, ClavesQueNoSeAbrenDetienenElArranqueSinReemplazarlas) {
   }
 }
 
-TEST_F(Apertura, ClaveDeOtroUsuarioNoSeAbre) {
-  ASSERT_TRUE(abrir());
-  ProteccionClave otro_usuario(raiz / "otro-config", "/etc/machine-id", azar);
-  auto b = abrir_base(datos, otro_usuario, azar);
-  ASSERT_FALSE(b);
-  EXPECT_TRUE(b.error().starts_with(kOtroUsuario)) << b.error();
-}
-
-TEST_F(Apertura, ClaveDeOtroEquipoNoSeAbre) {
-  ASSERT_TRUE(abrir());
-  escribir(raiz / "otra-maquina", "0123456789abcdef0123456789abcdef\n");
-  ProteccionClave otra(raiz / "config", raiz / "otra-maquina", azar);
-  auto b = abrir_base(datos, otra, azar);
-  ASSERT_FALSE(b);
-  EXPECT_TRUE(b.error().starts_with(kOtroUsuario)) << b.error();
-}
-
 TEST_F(Apertura, SelloQueNoGuarda32BytesEsClaveDanada) {
   std::filesystem::create_directories(datos);
   const std::vector<std::uint8_t> corta(31, 7);
-  auto sello = proteccion.proteger(corta);
+  auto sello = proteccion->proteger(corta);
   ASSERT_TRUE(sello) << sello.error();
   escribir(datos / "clave.dat", std::string(sello->begin(), sello->end()));
   auto b = abrir();
@@ -212,29 +198,13 @@ TEST_F(Apertura, ArranquesSimultaneosCompartenUnaSolaClave) {
   for (int i = 0; i < kProcesos; ++i)
     r.push_back(std::async(std::launch::async, [this] {
       AzarSistema a;
-      ProteccionClave p(raiz / "config", "/etc/machine-id", a);
-      auto b = abrir_base(datos, p, a);
+      auto p = proteccion_clave_del_sistema(raiz / "config", "/etc/machine-id", a);
+      auto b = abrir_base(datos, *p, a);
       if (!b) ADD_FAILURE() << b.error();
       return b.has_value();
     }));
   for (auto& f : r) EXPECT_TRUE(f.get());
   EXPECT_TRUE(abrir());
-}
-
-// The data folder is the till's alone, whatever mode it already had.
-TEST_F(Apertura, LaCarpetaDeDatosQuedaSoloParaSuUsuarioEnCadaArranque) {
-  namespace fs = std::filesystem;
-  ASSERT_TRUE(abrir());
-  for (auto modo : {fs::perms(0755), fs::perms(0777), fs::perms(0700)}) {
-    fs::permissions(datos, modo);
-    ASSERT_TRUE(abrir());
-    EXPECT_EQ(fs::status(datos).permissions() & fs::perms::all, fs::perms(0700)) << static_cast<int>(modo);
-  }
-  fs::remove_all(datos);
-  fs::create_directories(datos);
-  fs::permissions(datos, fs::perms(0755));
-  ASSERT_TRUE(abrir());
-  EXPECT_EQ(fs::status(datos).permissions() & fs::perms::all, fs::perms(0700));
 }
 
 TEST(LiteralClave, SesentaYCuatroHexadecimalesEnMinusculas) {

@@ -473,8 +473,8 @@ TEST_F(GuardarVenta, VentasSimultaneasDeVariasConexionesNoChocan) {
   for (int h = 0; h < kConexiones; ++h)
     hilos.emplace_back([&] {
       AzarSistema azar;
-      ProteccionClave p(*carpeta_ / "config", "/etc/machine-id", azar);
-      auto b = abrir_base(*carpeta_ / "datos", p, azar);
+      auto p = proteccion_clave_del_sistema(*carpeta_ / "config", "/etc/machine-id", azar);
+      auto b = abrir_base(*carpeta_ / "datos", *p, azar);
       if (!b) return ADD_FAILURE() << b.error();
       for (int i = 0; i < kVentas; ++i) {
         ItemNuevo pan;

@@ -125,7 +125,7 @@ TEST_F(Escalera, PasoFallidoQuedaEnLaVersionAnteriorYSeReintenta) {
 TEST(EscaleraArranque, UnPasoFallidoDetieneElArranqueYElSiguienteLoCompleta) {
   CarpetaTemporal raiz;
   AzarSistema azar;
-  ProteccionClave p(raiz / "config", "/etc/machine-id", azar);
+  auto p = proteccion_clave_del_sistema(raiz / "config", "/etc/machine-id", azar);
   std::filesystem::create_directories(raiz / "datos");
   {
     // An older release's plain file at version 11 that someone changed by hand.
@@ -133,17 +133,17 @@ TEST(EscaleraArranque, UnPasoFallidoDetieneElArranqueYElSiguienteLoCompleta) {
     ASSERT_TRUE(aplicar_migraciones(b, 11));
     ASSERT_TRUE(b.lote("ALTER TABLE venta ADD COLUMN ms_venta INTEGER;"));
   }
-  auto fallida = abrir_base(raiz / "datos", p, azar);
+  auto fallida = abrir_base(raiz / "datos", *p, azar);
   ASSERT_FALSE(fallida);
   EXPECT_EQ(fallida.error(), "duplicate column name: ms_venta");
   {
-    auto clave = p.desproteger(leer_archivo(raiz / "datos" / "clave.dat").bytes).value();
+    auto clave = p->desproteger(leer_archivo(raiz / "datos" / "clave.dat").bytes).value();
     auto b = Base::abrir(raiz / "datos" / "pos.db", SQLITE_OPEN_READWRITE).value();
     ASSERT_TRUE(b.lote(fmt::format("PRAGMA key = \"{}\";", literal_clave(clave)).c_str()));
     EXPECT_EQ(version_esquema(b).value(), 11);
     ASSERT_TRUE(b.lote("ALTER TABLE venta DROP COLUMN ms_venta;"));
   }
-  auto b = abrir_base(raiz / "datos", p, azar);
+  auto b = abrir_base(raiz / "datos", *p, azar);
   ASSERT_TRUE(b) << b.error();
   EXPECT_EQ(version_esquema(*b).value(), kVersionEsquema);
 }

@@ -1,11 +1,8 @@
 #include "vfs_corte_luz.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <new>
 
 namespace tindali::pruebas {
@@ -201,11 +198,14 @@ int VfsCorteLuz::sincronizar(sqlite3_file* f, int) {
 void VfsCorteLuz::reiniciar(const std::filesystem::path& carpeta) {
   std::lock_guard l(m_);
   for (auto& [ruta, e] : archivos_) {
-    const int fd = ::open(ruta.c_str(), O_RDWR);
-    if (fd < 0) continue;
-    struct stat st {};
-    ::fstat(fd, &st);
-    const std::int64_t actual = st.st_size;
+    // SQLite's file names are UTF-8 on every system.
+    const std::filesystem::path archivo(std::u8string(ruta.begin(), ruta.end()));
+    std::error_code ec;
+    const auto tam = std::filesystem::file_size(archivo, ec);
+    if (ec) continue;
+    std::fstream f(archivo, std::ios::in | std::ios::out | std::ios::binary);
+    if (!f) continue;
+    const auto actual = static_cast<std::int64_t>(tam);
     // A file that grew or shrank since its last sync keeps one size or the other.
     const std::int64_t final = actual != e.sincronizado && azar_() % 2 ? e.sincronizado : actual;
     // Which bytes of each sector were written since the sync.
@@ -221,7 +221,9 @@ void VfsCorteLuz::reiniciar(const std::filesystem::path& carpeta) {
       const auto& escrito = escritos[s];
       if (escrito.empty()) continue;
       std::vector<std::uint8_t> img(kSector, 0);
-      (void)::pread(fd, img.data(), kSector, ini);
+      f.clear();
+      f.seekg(ini);
+      f.read(reinterpret_cast<char*>(img.data()), kSector);
       // 0-6 new, 7-12 old, 13-15 torn (new up to a point, old after it, or the other way round).
       // No garbage: SQLCipher reads its salt from the first 16 bytes of the file itself, so a
       // checkpoint's rewrite of page 1 that a cut turned into garbage leaves a file it cannot open.
@@ -236,10 +238,15 @@ void VfsCorteLuz::reiniciar(const std::filesystem::path& carpeta) {
         if (pos >= actual) usar_viejo = true;  // truncated away: only the old bytes can come back
         if (usar_viejo) img[static_cast<std::size_t>(i)] = viejo[static_cast<std::size_t>(i)];
       }
-      if (ini < final) (void)::pwrite(fd, img.data(), std::min(kSector, final - ini), ini);
+      if (ini < final) {
+        f.clear();
+        f.seekp(ini);
+        f.write(reinterpret_cast<const char*>(img.data()), std::min(kSector, final - ini));
+      }
     }
-    if (::ftruncate(fd, final) != 0) std::abort();
-    ::close(fd);
+    f.close();
+    std::filesystem::resize_file(archivo, static_cast<std::uintmax_t>(final), ec);
+    if (ec) std::abort();
   }
   archivos_.clear();
   escrituras_ = 0;

@@ -91,17 +91,18 @@ bool NubeDemo::iniciar() {
     std::lock_guard g(mutex_);
     if (!actualizacion_) return responder_json(r, 404, Json{{"message", "Sin actualizaciones publicadas"}});
     if (!oferta_activa_) return responder_json(r, 200, Json{{"version", "0.3.5"}, {"notas", nullptr}, {"plataformas", Json::object()}});
-    Json m = {{"version", actualizacion_->version},
-              {"notas", actualizacion_->notas},
-              {"plataformas",
-               {{"linux-x86_64",
-                 {{"url", web() + "descargas/pos/tindali-pos.deb"}, {"firma", actualizacion_->firma}}}}}};
+    Json plataformas = Json::object();
+    for (const auto& [sistema, archivo] : actualizacion_->instaladores)
+      plataformas[sistema] = {{"url", web() + "descargas/pos/" + archivo.first}, {"firma", archivo.second.firma}};
+    Json m = {{"version", actualizacion_->version}, {"notas", actualizacion_->notas}, {"plataformas", plataformas}};
     responder_json(r, 200, m);
   });
-  servidor_->Get("/descargas/pos/tindali-pos.deb", [this](const httplib::Request&, httplib::Response& r) {
+  servidor_->Get("/descargas/pos/(tindali-pos\\.(deb|msi))", [this](const httplib::Request& q, httplib::Response& r) {
     std::lock_guard g(mutex_);
-    if (!actualizacion_) return responder_json(r, 404, Json{{"message", "No encontrado"}});
-    r.set_content(actualizacion_->instalador, "application/octet-stream");
+    if (actualizacion_)
+      for (const auto& [sistema, archivo] : actualizacion_->instaladores)
+        if (archivo.first == q.matches[1]) return r.set_content(archivo.second.bytes, "application/octet-stream");
+    responder_json(r, 404, Json{{"message", "No encontrado"}});
   });
   // Published files, last: every path the routes above do not take.
   servidor_->Get("/(.*)", [this](const httplib::Request& q, httplib::Response& r) {
@@ -180,9 +181,14 @@ bool NubeDemo::preparar_actualizacion(const std::filesystem::path& carpeta) {
     return true;
   };
   Actualizacion a;
-  if (!leer("version", a.version) || !leer("tindali-pos.deb", a.instalador) ||
-      !leer("tindali-pos.deb.minisig", a.firma))
-    return false;
+  if (!leer("version", a.version)) return false;
+  // Each system's signed installer, when the folder has it: the .deb for Linux, the .msi for Windows.
+  for (const auto& [sistema, archivo] : {std::pair{"linux-x86_64", "tindali-pos.deb"}, std::pair{"windows-x86_64", "tindali-pos.msi"}}) {
+    Instalador i;
+    if (leer(archivo, i.bytes) && leer((std::string(archivo) + ".minisig").c_str(), i.firma))
+      a.instaladores[sistema] = {archivo, std::move(i)};
+  }
+  if (a.instaladores.empty()) return false;
   leer("notas", a.notas);
   for (auto* t : {&a.version, &a.notas})
     while (!t->empty() && (t->back() == '\n' || t->back() == '\r' || t->back() == ' ')) t->pop_back();

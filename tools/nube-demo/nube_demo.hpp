@@ -130,8 +130,9 @@ public:
   void publicar(const std::string& ruta, std::string contenido, std::string tipo = "application/octet-stream");
 
   // The update offer: the manifest /descargas/pos/latest.json announces the version in `carpeta`
-  // (files "version", "notas", "tindali-pos.deb" and its ".minisig", made by
-  // preparar-actualizacion.sh) while the offer is on, and the running version 0.3.5 while it is off.
+  // (files "version", "notas", and each system's signed installer: "tindali-pos.deb" (linux-x86_64) and
+  // "tindali-pos.msi" (windows-x86_64), each with its ".minisig"; at least one) while the offer is on,
+  // and the running version 0.3.5 while it is off. preparar-actualizacion.sh makes the .deb.
   bool preparar_actualizacion(const std::filesystem::path& carpeta);
   void ofrecer_actualizacion(bool si);
 
@@ -170,8 +171,12 @@ private:
   std::vector<PeticionRecibida> registro_;
   ImagenesWeb imagenes_;
   std::map<std::string, std::pair<std::string, std::string>> archivos_;  // path -> (content, type)
+  struct Instalador {
+    std::string bytes, firma;
+  };
   struct Actualizacion {
-    std::string version, notas, instalador, firma;
+    std::string version, notas;
+    std::map<std::string, std::pair<std::string, Instalador>> instaladores;  // system -> (file name, installer)
   };
   std::optional<Actualizacion> actualizacion_;
   bool oferta_activa_ = true;

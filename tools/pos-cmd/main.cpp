@@ -6,11 +6,14 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "comandos/comandos.hpp"
 #include "nucleo/despachador.hpp"
 #include "lib/json_seguro.hpp"
 #include "nucleo/nucleo.hpp"
+#include "plataforma/rutas.hpp"
+#include "pos_cmd.hpp"
 
 namespace {
 
@@ -21,7 +24,8 @@ int uso() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The arguments arrive in UTF-8 on every system (entrada.cpp of each system's folder).
+int pos_cmd(int argc, char** argv) {
   using namespace tindali;
   Ajustes ajustes = ajustes_de_fabrica();
   std::string nombre, args_texto;
@@ -30,7 +34,10 @@ int main(int argc, char** argv) {
     const std::string_view a = argv[i];
     auto valor = [&](auto& destino) {
       if (i + 1 >= argc) return false;
-      destino = argv[++i];
+      if constexpr (std::is_same_v<std::decay_t<decltype(destino)>, std::filesystem::path>)
+        destino = ruta_utf8(argv[++i]);
+      else
+        destino = argv[++i];
       return true;
     };
     bool ok = true;

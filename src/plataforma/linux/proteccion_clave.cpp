@@ -14,6 +14,23 @@ namespace tindali {
 namespace {
 
 constexpr std::uint8_t kVersionSello = 1;
+
+class SelloUsuario final : public ProteccionClave {
+public:
+  SelloUsuario(std::filesystem::path carpeta_secreto, std::filesystem::path archivo_id_maquina, Azar& azar)
+      : carpeta_secreto_(std::move(carpeta_secreto)), archivo_id_maquina_(std::move(archivo_id_maquina)), azar_(azar) {}
+
+  std::expected<std::vector<std::uint8_t>, std::string> proteger(std::span<const std::uint8_t> datos) override;
+  std::expected<std::vector<std::uint8_t>, std::string> desproteger(std::span<const std::uint8_t> sello) override;
+
+private:
+  std::filesystem::path ruta_secreto() const { return carpeta_secreto_ / "secreto"; }
+  std::expected<std::vector<std::uint8_t>, std::string> clave_envoltura(bool crear_si_falta);
+
+  std::filesystem::path carpeta_secreto_;
+  std::filesystem::path archivo_id_maquina_;
+  Azar& azar_;
+};
 constexpr std::size_t kNonce = 12, kEtiqueta = 16, kSecreto = 32;
 
 std::string datos_adicionales() {
@@ -52,9 +69,7 @@ std::expected<std::vector<std::uint8_t>, std::string> hkdf(std::span<const std::
   return salida;
 }
 
-}  // namespace
-
-std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::clave_envoltura(bool crear_si_falta) {
+std::expected<std::vector<std::uint8_t>, std::string> SelloUsuario::clave_envoltura(bool crear_si_falta) {
   const auto ruta = ruta_secreto();
   auto c = leer_archivo(ruta);
   if (c.estado == LecturaArchivo::NoExiste && crear_si_falta) {
@@ -72,7 +87,7 @@ std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::clave_env
   return hkdf(c.bytes, id_maquina(archivo_id_maquina_), kEntropia);
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::proteger(std::span<const std::uint8_t> datos) {
+std::expected<std::vector<std::uint8_t>, std::string> SelloUsuario::proteger(std::span<const std::uint8_t> datos) {
   auto clave = clave_envoltura(true);
   if (!clave) return std::unexpected(clave.error());
   std::vector<std::uint8_t> sello(1 + kNonce + datos.size() + kEtiqueta);
@@ -93,7 +108,7 @@ std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::proteger(
   return sello;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::desproteger(std::span<const std::uint8_t> sello) {
+std::expected<std::vector<std::uint8_t>, std::string> SelloUsuario::desproteger(std::span<const std::uint8_t> sello) {
   if (sello.size() < 1 + kNonce + kEtiqueta || sello[0] != kVersionSello)
     return std::unexpected(std::string("el archivo no es una clave sellada"));
   auto clave = clave_envoltura(false);
@@ -117,6 +132,14 @@ std::expected<std::vector<std::uint8_t>, std::string> ProteccionClave::desproteg
     return std::unexpected(std::string("el sello no corresponde a este usuario y equipo"));
   }
   return datos;
+}
+
+}  // namespace
+
+std::unique_ptr<ProteccionClave> proteccion_clave_del_sistema(const std::filesystem::path& carpeta_secreto,
+                                                              const std::filesystem::path& archivo_id_maquina,
+                                                              Azar& azar) {
+  return std::make_unique<SelloUsuario>(carpeta_secreto, archivo_id_maquina, azar);
 }
 
 }  // namespace tindali

@@ -32,15 +32,6 @@ bool es_rechazo_de_permiso(ipp_status_t estado, http_status_t http) {
 
 }  // namespace
 
-std::string tipo_de_dispositivo(std::string_view uri) {
-  static constexpr std::array<std::string_view, 9> kRed = {"socket", "ipp", "ipps", "lpd", "http",
-                                                          "https", "dnssd", "smb", "beh"};
-  const auto e = esquema(uri);
-  if (e == "usb") return "usb";
-  if (std::find(kRed.begin(), kRed.end(), e) != kRed.end()) return "red";
-  return "otra";
-}
-
 Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::string& servidor, const LimitesCups& limites) {
   cups::SinSigpipe sin_sigpipe;
   cups::SinContrasena sin_contrasena;

@@ -5,10 +5,6 @@
 
 namespace tindali {
 
-std::string texto_impresora_no_encontrada(std::string_view impresora) {
-  return "No se encontró la impresora \"" + std::string(impresora) + "\"";
-}
-
 namespace {
 
 constexpr const char* kNombreTrabajo = "Tindali POS";
@@ -108,5 +104,7 @@ private:
 std::unique_ptr<Spooler> spooler_cups(std::string servidor, LimitesCups limites) {
   return std::make_unique<SpoolerCups>(std::move(servidor), limites);
 }
+
+std::unique_ptr<Spooler> spooler_del_sistema() { return spooler_cups(); }
 
 }  // namespace tindali

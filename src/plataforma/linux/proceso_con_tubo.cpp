@@ -40,19 +40,19 @@ std::expected<ProcesoConTubo, std::string> ProcesoConTubo::lanzar(const std::fil
     ::close(tubo[0]);
     return std::unexpected("No se pudo iniciar " + programa.string() + ": " + std::strerror(e));
   }
-  return ProcesoConTubo(pid, tubo[0]);
+  return ProcesoConTubo(static_cast<std::intptr_t>(pid), tubo[0]);
 }
 
 ProcesoConTubo::ProcesoConTubo(ProcesoConTubo&& o) noexcept
-    : pid_(o.pid_), fd_(o.fd_), pendiente_(std::move(o.pendiente_)) {
-  o.pid_ = 0;
+    : proceso_(o.proceso_), fd_(o.fd_), pendiente_(std::move(o.pendiente_)) {
+  o.proceso_ = 0;
   o.fd_ = -1;
 }
 
 ProcesoConTubo::~ProcesoConTubo() {
   soltar();
   // Reaped when it ends: a child we stopped reading is not left a zombie for the rest of our life.
-  if (pid_ > 0) ::waitpid(pid_, nullptr, WNOHANG);
+  if (proceso_ > 0) ::waitpid(static_cast<pid_t>(proceso_), nullptr, WNOHANG);
 }
 
 std::optional<std::string> ProcesoConTubo::linea() {
@@ -82,11 +82,11 @@ void ProcesoConTubo::soltar() {
 }
 
 int ProcesoConTubo::esperar() {
-  if (pid_ <= 0) return -1;
+  if (proceso_ <= 0) return -1;
   int estado = 0;
-  while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
+  while (::waitpid(static_cast<pid_t>(proceso_), &estado, 0) < 0 && errno == EINTR) {
   }
-  pid_ = 0;
+  proceso_ = 0;
   if (WIFEXITED(estado)) return WEXITSTATUS(estado);
   if (WIFSIGNALED(estado)) return 128 + WTERMSIG(estado);
   return -1;

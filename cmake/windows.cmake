@@ -1,0 +1,34 @@
+# What the Windows build takes from where (included by the top-level CMakeLists.txt when WIN32):
+# header-only libraries from the host's -dev packages, GoogleTest cross-built from the host's
+# sources, and Wine to run the tests.
+
+# nlohmann json, fmt (header-only: no libfmt for Windows) and stb: the host's headers, each folder
+# linked into the build's own include folder so the cross compiler never sees /usr/include whole.
+set(CABECERAS_HOST ${CMAKE_BINARY_DIR}/cabeceras-host)
+foreach(carpeta nlohmann fmt stb)
+  if(NOT EXISTS /usr/include/${carpeta})
+    message(FATAL_ERROR "Falta /usr/include/${carpeta}: ejecuta scripts/install-dependencies")
+  endif()
+  file(MAKE_DIRECTORY ${CABECERAS_HOST})
+  file(CREATE_LINK /usr/include/${carpeta} ${CABECERAS_HOST}/${carpeta} SYMBOLIC)
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${CABECERAS_HOST})
+add_library(fmt::fmt INTERFACE IMPORTED)
+target_include_directories(fmt::fmt SYSTEM INTERFACE ${CABECERAS_HOST})
+target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
+add_library(PkgConfig::STB INTERFACE IMPORTED)
+target_include_directories(PkgConfig::STB SYSTEM INTERFACE ${CABECERAS_HOST}/stb)
+
+# GoogleTest and GoogleMock from Debian's sources of the host's own version, built by this build.
+if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  # It names its targets GTest::gtest, GTest::gtest_main, GTest::gmock as find_package would.
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
+
+# ctest runs each Windows exe under Wine in a prefix of this build's own (scripts/wine-correr makes it
+# on first use); the test wine_parar stops its wineserver at the end of the run.
+set(PREFIJO_WINE ${CMAKE_BINARY_DIR}/wine)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-correr ${PREFIJO_WINE})
