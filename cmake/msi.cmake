@@ -29,7 +29,7 @@ function(agregar_msi objetivo version salida)
       ${MSI_WXS}
     DEPENDS tindali-pos tindali-relanzar ${MSI_WXS} ${ICONO_WINDOWS}
     COMMENT "wixl: ${salida}" VERBATIM)
-  add_custom_target(${objetivo} DEPENDS ${salida})
+  add_custom_target(${objetivo} ALL DEPENDS ${salida})
 endfunction()
 
 agregar_msi(msi ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/${MSI_ARCHIVO}-${PROJECT_VERSION}.msi)

@@ -1,6 +1,6 @@
 #include "app/windows/cargador_webview2.hpp"
 
-#include "app/windows/texto_windows.hpp"
+#include "plataforma/texto_ancho.hpp"
 
 namespace tindali {
 
@@ -8,7 +8,7 @@ std::expected<CargadorWebView2, std::string> cargar_webview2() {
   std::wstring ruta(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = GetModuleFileNameW(nullptr, ruta.data(), static_cast<DWORD>(ruta.size()));
-    if (n == 0) return std::unexpected("no se pudo saber dónde está el programa: " + texto_de_error(GetLastError()));
+    if (n == 0) return std::unexpected("no se pudo saber dónde está el programa: " + texto_error_windows(GetLastError()));
     if (n < ruta.size()) {
       ruta.resize(n);
       break;
@@ -20,8 +20,8 @@ std::expected<CargadorWebView2, std::string> cargar_webview2() {
   // Only this file, by its full path: never one found elsewhere on the search path.
   HMODULE dll = LoadLibraryExW(ruta.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (!dll)
-    return std::unexpected("falta WebView2Loader.dll junto al programa (" + utf8(ruta) +
-                           "): " + texto_de_error(GetLastError()) + "; reinstala Tindali POS");
+    return std::unexpected("falta WebView2Loader.dll junto al programa (" + utf8_de(ruta) +
+                           "): " + texto_error_windows(GetLastError()) + "; reinstala Tindali POS");
   CargadorWebView2 c{};
   c.crear_entorno = reinterpret_cast<decltype(c.crear_entorno)>(
       reinterpret_cast<void*>(GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));

@@ -16,7 +16,7 @@
 #include "app/windows/aviso_runtime.hpp"
 #include "app/windows/cargador_webview2.hpp"
 #include "app/windows/manejador_com.hpp"
-#include "app/windows/texto_windows.hpp"
+#include "plataforma/texto_ancho.hpp"
 #include "comandos/comandos.hpp"
 #include "pagina/politica.hpp"
 #include "plataforma/bloqueo_carpeta.hpp"
@@ -82,7 +82,7 @@ void fallar(Programa& p, const std::string& texto) {
 }
 
 std::string describir(HRESULT hr) {
-  return texto_de_error(static_cast<DWORD>(hr));
+  return texto_error_windows(static_cast<DWORD>(hr));
 }
 
 void publicar_respuesta(std::string json) {
@@ -133,21 +133,21 @@ HRESULT configurar_vista(Programa& p, HWND ventana) {
 
   EventRegistrationToken ficha;
   // The page's files, from inside the program, with our headers.
-  const std::wstring filtro = ancho(std::string(kOrigenVentanaWindows) + "/*");
+  const std::wstring filtro = utf16_de(std::string(kOrigenVentanaWindows) + "/*");
   vista->AddWebResourceRequestedFilter(filtro.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
   auto* recurso = new AlPedirRecurso([&p](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
     Com<ICoreWebView2WebResourceRequest> peticion;
     if (FAILED(args->get_Request(peticion.poner()))) return S_OK;
     TextoCom uri;
     if (FAILED(peticion->get_Uri(uri.poner()))) return S_OK;
-    const RespuestaRecurso r = respuesta_recurso(utf8(uri.get()), p.politica);
+    const RespuestaRecurso r = respuesta_recurso(utf8_de(uri.get()), p.politica);
     // A copy of the decompressed file in memory: nothing of the page is written anywhere.
     Com<IStream> flujo;
     *flujo.poner() = SHCreateMemStream(reinterpret_cast<const BYTE*>(r.cuerpo.data()), static_cast<UINT>(r.cuerpo.size()));
     if (!flujo) return E_OUTOFMEMORY;
     Com<ICoreWebView2WebResourceResponse> respuesta;
-    const HRESULT hr = p.entorno->CreateWebResourceResponse(flujo.get(), r.estado, ancho(r.razon).c_str(),
-                                                            ancho(cabeceras_en_texto(r.cabeceras)).c_str(),
+    const HRESULT hr = p.entorno->CreateWebResourceResponse(flujo.get(), r.estado, utf16_de(r.razon).c_str(),
+                                                            utf16_de(cabeceras_en_texto(r.cabeceras)).c_str(),
                                                             respuesta.poner());
     if (FAILED(hr)) return hr;
     return args->put_Response(respuesta.get());
@@ -158,7 +158,7 @@ HRESULT configurar_vista(Programa& p, HWND ventana) {
   // Nothing leaves the page: a navigation (of the window or of a frame) only to our own files.
   auto* navegar = new AlNavegar([](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
     TextoCom uri;
-    if (FAILED(args->get_Uri(uri.poner())) || decidir_navegacion(utf8(uri.get())) != Decision::Permitir)
+    if (FAILED(args->get_Uri(uri.poner())) || decidir_navegacion(utf8_de(uri.get())) != Decision::Permitir)
       args->put_Cancel(TRUE);
     return S_OK;
   });
@@ -172,7 +172,7 @@ HRESULT configurar_vista(Programa& p, HWND ventana) {
     TextoCom uri;
     BOOL del_usuario = FALSE;
     if (FAILED(args->get_Uri(uri.poner())) || FAILED(args->get_IsUserInitiated(&del_usuario))) return S_OK;
-    if (decidir_ventana_nueva(utf8(uri.get()), del_usuario != FALSE) == Decision::AbrirFuera)
+    if (decidir_ventana_nueva(utf8_de(uri.get()), del_usuario != FALSE) == Decision::AbrirFuera)
       ShellExecuteW(nullptr, L"open", uri.get(), nullptr, nullptr, SW_SHOWNORMAL);
     return S_OK;
   });
@@ -184,7 +184,7 @@ HRESULT configurar_vista(Programa& p, HWND ventana) {
     TextoCom fuente, texto;
     if (FAILED(args->get_Source(fuente.poner()))) return S_OK;
     if (FAILED(args->TryGetWebMessageAsString(texto.poner()))) return S_OK;  // not a text: not ours
-    atender_mensaje(p.despachador, utf8(fuente.get()), utf8(texto.get()), publicar_respuesta);
+    atender_mensaje(p.despachador, utf8_de(fuente.get()), utf8_de(texto.get()), publicar_respuesta);
     return S_OK;
   });
   vista->add_WebMessageReceived(mensaje, &ficha);
@@ -201,9 +201,9 @@ HRESULT configurar_vista(Programa& p, HWND ventana) {
   vista->add_ProcessFailed(proceso, &ficha);
   proceso->Release();
 
-  vista->AddScriptToExecuteOnDocumentCreated(ancho(guion_puente_webview2()).c_str(), nullptr);
+  vista->AddScriptToExecuteOnDocumentCreated(utf16_de(guion_puente_webview2()).c_str(), nullptr);
   ajustar_tamano(p, ventana);
-  return vista->Navigate(ancho(std::string(kOrigenVentanaWindows) + "/index.html").c_str());
+  return vista->Navigate(utf16_de(std::string(kOrigenVentanaWindows) + "/index.html").c_str());
 }
 
 HRESULT crear_vista(Programa& p, HWND ventana, const std::filesystem::path& carpeta) {
@@ -239,7 +239,7 @@ LRESULT CALLBACK procedimiento(HWND ventana, UINT mensaje, WPARAM w, LPARAM l) {
   switch (mensaje) {
     case kMensajeRespuesta: {
       std::unique_ptr<std::string> json(reinterpret_cast<std::string*>(l));
-      if (p && p->vista) p->vista->PostWebMessageAsJson(ancho(*json).c_str());
+      if (p && p->vista) p->vista->PostWebMessageAsJson(utf16_de(*json).c_str());
       return 0;
     }
     case WM_SIZE:
@@ -282,7 +282,7 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma) {
   p->cargador = *cargador;
   if (!runtime_instalado(p->cargador)) {
     escribir_error(kFaltaRuntime);
-    MessageBoxW(nullptr, ancho(kFaltaRuntime).c_str(), ancho(p->ajustes.nombre).c_str(), MB_OK | MB_ICONWARNING);
+    MessageBoxW(nullptr, utf16_de(kFaltaRuntime).c_str(), utf16_de(p->ajustes.nombre).c_str(), MB_OK | MB_ICONWARNING);
     return 1;
   }
   if (HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); FAILED(hr)) {
@@ -302,10 +302,10 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma) {
   clase.lpszClassName = kClase;
   RegisterClassExW(&clase);
   programa = p.get();
-  HWND ventana = CreateWindowExW(0, kClase, ancho(p->ajustes.nombre).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+  HWND ventana = CreateWindowExW(0, kClase, utf16_de(p->ajustes.nombre).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                                  CW_USEDEFAULT, kAncho, kAlto, nullptr, nullptr, clase.hInstance, nullptr);
   if (!ventana) {
-    escribir_error("error al iniciar Tindali POS: " + texto_de_error(GetLastError()));
+    escribir_error("error al iniciar Tindali POS: " + texto_error_windows(GetLastError()));
     return 1;
   }
   ventana_viva.store(ventana);
@@ -321,7 +321,7 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma) {
     if (HRESULT hr = crear_vista(*p, ventana, *carpeta / "webview2"); FAILED(hr)) {
       if (es_falta_de_runtime(hr)) {
         escribir_error(kFaltaRuntime);
-        MessageBoxW(nullptr, ancho(kFaltaRuntime).c_str(), ancho(p->ajustes.nombre).c_str(), MB_OK | MB_ICONWARNING);
+        MessageBoxW(nullptr, utf16_de(kFaltaRuntime).c_str(), utf16_de(p->ajustes.nombre).c_str(), MB_OK | MB_ICONWARNING);
       } else {
         escribir_error("error al iniciar Tindali POS: " + describir(hr));
       }
@@ -336,7 +336,7 @@ int ejecutar_ventana(Ajustes ajustes, Plataforma plataforma) {
     escribir_error(kCajaYaAbierta);
     avisando = true;  // the hidden window stays until the process ends
     MessageBoxW(nullptr, L"Tindali POS ya está abierto.\n\nEsta caja ya tiene una ventana abierta en este equipo. Usa esa ventana.",
-                ancho(p->ajustes.nombre).c_str(), MB_OK | MB_ICONINFORMATION);
+                utf16_de(p->ajustes.nombre).c_str(), MB_OK | MB_ICONINFORMATION);
     return 1;
   }
   if (!nucleo) {
