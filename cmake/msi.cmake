@@ -18,15 +18,20 @@ else()
 endif()
 set(MSI_WXS ${PROJECT_SOURCE_DIR}/paquete/windows/tindali-pos.wxs)
 
+# wixl takes the files' sources relative to the folder it runs in (the build folder).
+file(RELATIVE_PATH MSI_ICONO ${CMAKE_BINARY_DIR} ${ICONO_WINDOWS})
+file(RELATIVE_PATH MSI_BIN ${CMAKE_BINARY_DIR} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+
 # One installer of this build's program at `version` into `salida`.
 function(agregar_msi objetivo version salida)
   add_custom_command(OUTPUT ${salida}
     COMMAND ${WIXL} -a x64 -o ${salida}
       -D "Nombre=${MSI_NOMBRE}" -D "Carpeta=${MSI_CARPETA}" -D Version=${version}
       -D UpgradeCode=${MSI_UPGRADE_CODE} -D GuidPrograma=${MSI_GUID_PROGRAMA}
-      -D Icono=${ICONO_WINDOWS} -D Exe=$<TARGET_FILE:tindali-pos>
-      -D Cargador=$<TARGET_FILE_DIR:tindali-pos>/WebView2Loader.dll -D Relanzador=$<TARGET_FILE:tindali-relanzar>
+      -D Icono=${MSI_ICONO} -D Exe=${MSI_BIN}/tindali-pos.exe
+      -D Cargador=${MSI_BIN}/WebView2Loader.dll -D Relanzador=${MSI_BIN}/tindali-relanzar.exe
       ${MSI_WXS}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS tindali-pos tindali-relanzar ${MSI_WXS} ${ICONO_WINDOWS}
     COMMENT "wixl: ${salida}" VERBATIM)
   add_custom_target(${objetivo} ALL DEPENDS ${salida})

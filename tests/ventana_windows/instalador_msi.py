@@ -75,8 +75,9 @@ def main():
         comprobar(productos == [VERSION_SIGUIENTE], f"productos instalados tras actualizar: {productos}")
 
         # 4. Downgrade refused.
+        # 1603 (ERROR_INSTALL_FAILURE); Wine hands a Unix parent only its low byte.
         estado, _ = wine.correr("msiexec", "/i", MSI, "/qn")
-        comprobar(estado == 1603, f"instalar la versión anterior terminó con {estado} (se esperaba 1603)")
+        comprobar(estado in (1603, 1603 & 0xFF), f"instalar la versión anterior terminó con {estado} (se esperaba 1603)")
         comprobar(wine.registro(CLAVE, "version") == VERSION_SIGUIENTE, "la versión anterior reemplazó la nueva")
 
         # 5. Remove: everything of the program goes, the data stays.
