@@ -17,8 +17,16 @@ target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${CABEC
 add_library(fmt::fmt INTERFACE IMPORTED)
 target_include_directories(fmt::fmt SYSTEM INTERFACE ${CABECERAS_HOST})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
-add_library(PkgConfig::STB INTERFACE IMPORTED)
-target_include_directories(PkgConfig::STB SYSTEM INTERFACE ${CABECERAS_HOST}/stb)
+# stb: Debian's libstb.so holds the implementations the headers declare; here they are compiled once
+# from the same headers.
+file(WRITE ${CMAKE_BINARY_DIR}/stb/stb_implementacion.c.nuevo
+  "#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n"
+  "#define STB_IMAGE_WRITE_IMPLEMENTATION\n#include <stb_image_write.h>\n")
+configure_file(${CMAKE_BINARY_DIR}/stb/stb_implementacion.c.nuevo ${CMAKE_BINARY_DIR}/stb/stb_implementacion.c COPYONLY)
+add_library(stb_windows STATIC ${CMAKE_BINARY_DIR}/stb/stb_implementacion.c)
+target_include_directories(stb_windows SYSTEM PUBLIC ${CABECERAS_HOST}/stb)
+target_compile_options(stb_windows PRIVATE -O2 -w)
+add_library(PkgConfig::STB ALIAS stb_windows)
 
 # GoogleTest and GoogleMock from Debian's sources of the host's own version, built by this build.
 if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
