@@ -33,8 +33,10 @@ def main():
     try:
         wine = Wine(WINE_CORRER, PREFIJO, pantalla)
         programas = os.path.join(wine.ruta_unix(wine.variable("LOCALAPPDATA")), "Programs", "Tindali POS")
-        menu = os.path.join(wine.ruta_unix(wine.variable("APPDATA")), "Microsoft", "Windows", "Start Menu",
-                            "Programs", "Tindali POS.lnk")
+        # The Start menu's programs folder: under the user's profile, whatever the profile's name.
+        menus = os.path.join(PREFIJO, "drive_c", "users", "*", "AppData", "Roaming", "Microsoft", "Windows",
+                             "Start Menu", "Programs", "Tindali POS.lnk")
+        comprobar(not glob.glob(menus), f"ya había una entrada del menú Inicio: {glob.glob(menus)}")
         datos = os.path.join(wine.ruta_unix(wine.variable("APPDATA")), "com.kovatec.tindali.pos")
         comprobar(not os.path.exists(programas), f"ya había algo en {programas}")
         # The till's data, as a till leaves it: never the installer's to touch.
@@ -48,7 +50,9 @@ def main():
         comprobar(estado == 0, f"msiexec /i /qn terminó con {estado}: {texto[-500:]}")
         for a in ARCHIVOS:
             comprobar(os.path.isfile(os.path.join(programas, a)), f"falta {a} en {programas}")
-        comprobar(os.path.isfile(menu), f"falta la entrada del menú Inicio {menu}")
+        entradas = glob.glob(menus)
+        comprobar(len(entradas) == 1, f"entradas del menú Inicio: {entradas}")
+        menu = entradas[0] if entradas else menus
         comprobar(wine.registro(CLAVE, "version") == VERSION, f"versión instalada {wine.registro(CLAVE, 'version')}")
 
         # 2. The installed program, from its Start-menu entry, reaches its notice.
@@ -85,7 +89,7 @@ def main():
         comprobar(estado == 0, f"msiexec /x terminó con {estado}: {texto[-500:]}")
         for a in ARCHIVOS:
             comprobar(not os.path.exists(os.path.join(programas, a)), f"{a} quedó tras desinstalar")
-        comprobar(not os.path.exists(menu), "la entrada del menú Inicio quedó tras desinstalar")
+        comprobar(not glob.glob(menus), "la entrada del menú Inicio quedó tras desinstalar")
         comprobar(wine.registro(CLAVE, "version") is None, "la clave del registro quedó tras desinstalar")
         comprobar(productos_instalados(wine) == [], "quedó un producto instalado")
         with open(guardado, "rb") as f:

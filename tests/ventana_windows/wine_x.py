@@ -36,8 +36,10 @@ class Wine:
 
     def variable(self, nombre):
         """A variable of the Windows environment, e.g. LOCALAPPDATA."""
-        _, texto = self.correr("cmd", "/c", "echo", f"%{nombre}%")
-        return texto.strip().splitlines()[-1].strip() if texto.strip() else ""
+        r = subprocess.run(["wine", "cmd", "/c", "echo", f"%{nombre}%"], env=self.env, capture_output=True, timeout=300)
+        # cmd writes in the prefix's ANSI code page (the user's folder is "José Ñandú").
+        texto = r.stdout.decode("cp1252", "replace").strip()
+        return texto.splitlines()[-1].strip() if texto else ""
 
     def registro(self, clave, valor):
         """A value of the Windows registry, or None."""
