@@ -50,8 +50,18 @@ def actualizar(wine, probar, carpeta_oferta, raiz):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         esperar(lambda: escucha(puerto), 30, "nube-demo escucha")
-        return wine.correr(probar, f"http://127.0.0.1:{puerto}/descargas/pos/latest.json", clave_publica(PUBLICA),
-                           tiempo=300)
+        # Output into a file, not a pipe: the relauncher it starts may hold the pipe open long after.
+        registro = os.path.join(raiz, f"probar-{puerto}.txt")
+        with open(registro, "wb") as f:
+            p = subprocess.Popen(["wine", probar, f"http://127.0.0.1:{puerto}/descargas/pos/latest.json",
+                                  clave_publica(PUBLICA)], env=wine.env, stdout=f, stderr=subprocess.STDOUT)
+            try:
+                estado = p.wait(300)
+            except subprocess.TimeoutExpired:
+                estado = None
+            parar(p)
+        with open(registro, "rb") as f:
+            return estado, f.read().decode("utf-8", "replace")
     finally:
         parar(nube)
 
