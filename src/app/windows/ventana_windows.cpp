@@ -1,11 +1,16 @@
-#include "app/windows/ventana_windows.hpp"
+#include "app/ventana_windows.hpp"
 
 #include <windows.h>
 
+#include <WebView2.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
 #include <atomic>
+#include <expected>
+#include <functional>
+#include <string>
+#include <utility>
 #include <iostream>
 #include <memory>
 
@@ -13,9 +18,7 @@
 #include "app/guion_puente_webview2.hpp"
 #include "app/navegacion.hpp"
 #include "app/recurso_pagina.hpp"
-#include "app/windows/aviso_runtime.hpp"
-#include "app/windows/cargador_webview2.hpp"
-#include "app/windows/manejador_com.hpp"
+#include "app/aviso_runtime.hpp"
 #include "plataforma/texto_ancho.hpp"
 #include "comandos/comandos.hpp"
 #include "pagina/politica.hpp"
@@ -24,6 +27,130 @@
 
 namespace tindali {
 namespace {
+
+// A WebView2 callback (an IUnknown with one Invoke) around a function: MinGW has no WRL.
+template <class Interfaz, const IID& kIid, class... Args>
+class ManejadorCom final : public Interfaz {
+public:
+  explicit ManejadorCom(std::function<HRESULT(Args...)> f) : f_(std::move(f)) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** salida) override {
+    if (!salida) return E_POINTER;
+    if (IsEqualIID(iid, kIid) || IsEqualIID(iid, IID_IUnknown)) {
+      *salida = static_cast<Interfaz*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *salida = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++cuentas_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG quedan = --cuentas_;
+    if (quedan == 0) delete this;
+    return quedan;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(Args... a) override { return f_(a...); }
+
+private:
+  std::atomic<ULONG> cuentas_{1};
+  std::function<HRESULT(Args...)> f_;
+};
+
+// Holds one reference to a COM object and lets it go.
+template <class T>
+class Com {
+public:
+  Com() = default;
+  Com(const Com&) = delete;
+  Com& operator=(const Com&) = delete;
+  ~Com() { soltar(); }
+  void soltar() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+  T** poner() {
+    soltar();
+    return &p_;
+  }
+  void tomar(T* p) {  // adds a reference of its own
+    if (p) p->AddRef();
+    soltar();
+    p_ = p;
+  }
+  T* operator->() const { return p_; }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+private:
+  T* p_ = nullptr;
+};
+
+// A string WebView2 hands over (CoTaskMemAlloc'd), freed when it goes out of scope.
+class TextoCom {
+public:
+  TextoCom() = default;
+  TextoCom(const TextoCom&) = delete;
+  TextoCom& operator=(const TextoCom&) = delete;
+  ~TextoCom() { CoTaskMemFree(p_); }
+  LPWSTR* poner() { return &p_; }
+  const wchar_t* get() const { return p_ ? p_ : L""; }
+
+private:
+  LPWSTR p_ = nullptr;
+};
+
+// WebView2Loader.dll, shipped beside the program, loaded by its full path at run time (the static
+// loader is MSVC's only): a missing or broken file is an error text, not a refusal to start by Windows.
+struct CargadorWebView2 {
+  decltype(&CreateCoreWebView2EnvironmentWithOptions) crear_entorno;
+  decltype(&GetAvailableCoreWebView2BrowserVersionString) version_runtime;
+};
+
+std::expected<CargadorWebView2, std::string> cargar_webview2();
+
+// Whether a WebView2 Runtime answers; the loader says "file not found" when none is installed.
+bool runtime_instalado(const CargadorWebView2& cargador);
+
+// What the loader answers when no runtime is installed.
+inline bool es_falta_de_runtime(HRESULT hr) { return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); }
+
+std::expected<CargadorWebView2, std::string> cargar_webview2() {
+  std::wstring ruta(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, ruta.data(), static_cast<DWORD>(ruta.size()));
+    if (n == 0) return std::unexpected("no se pudo saber dónde está el programa: " + texto_error_windows(GetLastError()));
+    if (n < ruta.size()) {
+      ruta.resize(n);
+      break;
+    }
+    ruta.resize(ruta.size() * 2);
+  }
+  ruta.resize(ruta.find_last_of(L"\\/") + 1);
+  ruta += L"WebView2Loader.dll";
+  // Only this file, by its full path: never one found elsewhere on the search path.
+  HMODULE dll = LoadLibraryExW(ruta.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!dll)
+    return std::unexpected("falta WebView2Loader.dll junto al programa (" + utf8_de(ruta) +
+                           "): " + texto_error_windows(GetLastError()) + "; reinstala Tindali POS");
+  CargadorWebView2 c{};
+  c.crear_entorno = reinterpret_cast<decltype(c.crear_entorno)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));
+  c.version_runtime = reinterpret_cast<decltype(c.version_runtime)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "GetAvailableCoreWebView2BrowserVersionString")));
+  if (!c.crear_entorno || !c.version_runtime)
+    return std::unexpected("WebView2Loader.dll junto al programa está dañado; reinstala Tindali POS");
+  return c;
+}
+
+bool runtime_instalado(const CargadorWebView2& cargador) {
+  LPWSTR version = nullptr;
+  const HRESULT hr = cargador.version_runtime(nullptr, &version);
+  const bool hay = SUCCEEDED(hr) && version != nullptr;
+  CoTaskMemFree(version);
+  return hay;
+}
+
 
 constexpr int kAncho = 1280, kAlto = 800, kAnchoMinimo = 1024, kAltoMinimo = 640;  // logical pixels
 constexpr UINT kMensajeRespuesta = WM_APP + 1;  // lParam: a std::string* with one answer's JSON
