@@ -80,3 +80,38 @@ set_tests_properties(ca_extra_windows PROPERTIES LABELS "aceptacion;windows" FIX
 add_test(NAME tiquete_winspool_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/tiquete-por-winspool.sh
   ${TINDALI_BINARIOS_LINUX}/pos-cmd ${CMAKE_BINARY_DIR}/pos-cmd-wine)
 set_tests_properties(tiquete_winspool_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine TIMEOUT 600)
+
+# The window's rules under Wine too (tests/reglas_ventana); then tindali-pos.exe's notice that the
+# WebView2 Runtime is missing and the .msi installed, opened, upgraded, refused and removed, each on an
+# Xvfb of its own for the boxes Wine draws.
+file(GLOB PRUEBAS_REGLAS_VENTANA CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/reglas_ventana/*.cpp)
+add_executable(pruebas_reglas_ventana ${PRUEBAS_REGLAS_VENTANA})
+target_include_directories(pruebas_reglas_ventana PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(pruebas_reglas_ventana PRIVATE tindali_reglas_ventana tindali_opciones GTest::gtest_main)
+gtest_discover_tests(pruebas_reglas_ventana DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
+  PROPERTIES LABELS "unit;windows;ventana_windows" FIXTURES_REQUIRED wine)
+add_test(NAME ventana_windows_aviso_runtime
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/ventana_windows/aviso_runtime.py ${PROJECT_SOURCE_DIR}/scripts/wine-correr
+          ${PREFIJO_WINE} $<TARGET_FILE:tindali-pos> ${CMAKE_BINARY_DIR}/capturas)
+set_tests_properties(ventana_windows_aviso_runtime PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
+  TIMEOUT 600)
+add_test(NAME ventana_windows_msi
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/ventana_windows/instalador_msi.py ${PROJECT_SOURCE_DIR}/scripts/wine-correr
+          ${PREFIJO_WINE} ${MSI_INSTALADOR} ${PROJECT_VERSION} ${MSI_SIGUIENTE} ${MSI_VERSION_SIGUIENTE}
+          ${CMAKE_BINARY_DIR}/capturas)
+set_tests_properties(ventana_windows_msi PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
+  TIMEOUT 900 RESOURCE_LOCK producto_msi)
+# Updates: an .msi of the next version offered by the native nube-demo, refused when signed with another
+# key, installed by the relauncher when signed with the key the program trusts (the demo key pair).
+add_executable(probar-actualizacion ventana_windows/probar_actualizacion.cpp)
+target_link_libraries(probar-actualizacion PRIVATE tindali_nucleo tindali_opciones)
+target_link_options(probar-actualizacion PRIVATE -municode)
+add_test(NAME ventana_windows_actualizacion
+  COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/ventana_windows/actualizacion_msi.py ${PROJECT_SOURCE_DIR}/scripts/wine-correr
+          ${PREFIJO_WINE} ${MSI_INSTALADOR} ${PROJECT_VERSION} ${MSI_SIGUIENTE} ${MSI_VERSION_SIGUIENTE}
+          $<TARGET_FILE:probar-actualizacion> ${TINDALI_BINARIOS_LINUX}/nube-demo
+          ${PROJECT_SOURCE_DIR}/tools/nube-demo/preparar-actualizacion-windows.sh
+          ${PROJECT_SOURCE_DIR}/tools/claves/demo-actualizacion.key ${PROJECT_SOURCE_DIR}/tools/claves/demo-actualizacion.pub
+          ${CMAKE_BINARY_DIR}/capturas)
+set_tests_properties(ventana_windows_actualizacion PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
+  TIMEOUT 900 RESOURCE_LOCK producto_msi)

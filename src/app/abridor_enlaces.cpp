@@ -2,14 +2,11 @@
 
 #include <string_view>
 
+#include "app/navegacion.hpp"
 #include "pagina/politica.hpp"
 
 namespace tindali {
 namespace {
-
-bool esquema_externo(std::string_view esquema) {
-  return esquema == "http" || esquema == "https" || esquema == "mailto" || esquema == "tel";
-}
 
 gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo, gpointer) {
   if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
@@ -24,7 +21,7 @@ gboolean al_decidir(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicy
   const bool clic_enlace = webkit_navigation_action_get_navigation_type(accion) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   const bool con_modificador = (webkit_navigation_action_get_modifiers(accion) & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
   const bool ventana_nueva = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  if (esquema_externo(esquema) && (ventana_nueva || (clic_enlace && con_modificador))) {
+  if (uri && es_esquema_externo(uri) && (ventana_nueva || (clic_enlace && con_modificador))) {
     g_app_info_launch_default_for_uri_async(uri, nullptr, nullptr, nullptr, nullptr);
     webkit_policy_decision_ignore(decision);
     return TRUE;

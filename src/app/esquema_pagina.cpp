@@ -1,5 +1,7 @@
 #include "app/esquema_pagina.hpp"
 
+#include "app/recurso_pagina.hpp"
+
 #include <string_view>
 
 #include "pagina/archivos_pagina.hpp"
@@ -17,14 +19,11 @@ void responder(WebKitURISchemeRequest* peticion, const std::string& politica, in
   GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* r = webkit_uri_scheme_response_new(flujo, tam);
   webkit_uri_scheme_response_set_status(r, static_cast<guint>(estado), nullptr);
-  // WebKit wants the bare MIME type here; the header keeps the charset. With nosniff, a style sheet or
-  // script is only used when the Content-Type header says so, and our headers replace WebKit's own.
+  // WebKit wants the bare MIME type here; the header keeps the charset. Our headers replace WebKit's own.
   webkit_uri_scheme_response_set_content_type(r, std::string(tipo.substr(0, tipo.find(';'))).c_str());
   SoupMessageHeaders* cabeceras = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(cabeceras, "Content-Type", std::string(tipo).c_str());
-  soup_message_headers_append(cabeceras, "Content-Security-Policy", politica.c_str());
-  soup_message_headers_append(cabeceras, "X-Content-Type-Options", "nosniff");
-  soup_message_headers_append(cabeceras, "Cache-Control", "no-store");
+  for (const auto& [nombre, valor] : cabeceras_pagina(tipo, politica))
+    soup_message_headers_append(cabeceras, nombre.c_str(), valor.c_str());
   webkit_uri_scheme_response_set_http_headers(r, cabeceras);  // takes them
   webkit_uri_scheme_request_finish_with_response(peticion, r);
   g_object_unref(r);

@@ -18,9 +18,12 @@ std::string politica_contenido(const Ajustes& ajustes, Puerta puerta) {
   std::string img = "'self' data:";
   if (auto o = origen_https(ajustes.web_base); !o.empty()) img += " " + o;
   img += " http://localhost:* http://127.0.0.1:*";
-  // The window's bridge is a script message handler (no URL at all); its scheme is the only
-  // connect-src it keeps. The loopback server carries commands as requests to its own origin.
-  const std::string connect = puerta == Puerta::Ventana ? std::string(kEsquema) + ":" : "'self'";
+  // The Linux window's bridge is a script message handler (no URL at all); its scheme is the only
+  // connect-src it keeps. WebView2's bridge is postMessage, no request at all: nothing to connect to.
+  // The loopback server carries commands as requests to its own origin.
+  const std::string connect = puerta == Puerta::Ventana          ? std::string(kEsquema) + ":"
+                              : puerta == Puerta::VentanaWindows ? "'none'"
+                                                                 : "'self'";
   return "default-src 'self'; connect-src " + connect + "; style-src 'self' 'unsafe-inline'; img-src " + img;
 }
 
