@@ -66,6 +66,13 @@ void preparar_tienda(const CarpetaTemporal& carpeta) {
     d.ms_venta = 1000;
     auto base = (*n)->base();
     if (!guardar_venta(*base, (*n)->reloj(), (*n)->azar(), items, pagos, d)) ::_exit(4);
+    // The first sale saved says so too, so a kill meant for "while saving" never lands before one
+    // however slow the machine is.
+    if (listo >= 0) {
+      if (::write(listo, &uno, 1) != 1) ::_exit(5);
+      ::close(listo);
+      listo = -1;
+    }
   }
   ::_exit(0);
 }
@@ -142,9 +149,13 @@ TEST(GuardarVentaChoque, MatarElProcesoNuncaDejaVentasAMedias) {
       // Anywhere, opening and recovering the store included.
       std::this_thread::sleep_for(std::chrono::microseconds(azar() % 40'000));
     } else {
-      // Mostly while it saves: once the store is open, a few sales in.
-      char c;
-      (void)::read(tubo[0], &c, 1);
+      // Mostly while it saves: once the store is open and a first sale is in.
+      char c[2];
+      for (std::size_t leidos = 0; leidos < sizeof c;) {
+        const auto r = ::read(tubo[0], c + leidos, sizeof c - leidos);
+        if (r <= 0) break;
+        leidos += static_cast<std::size_t>(r);
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(azar() % 15'000));
     }
     ::close(tubo[0]);
