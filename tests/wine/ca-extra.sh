@@ -13,18 +13,19 @@ sh "$aqui/../integration/crear_certificados.sh" "$CERT" >/dev/null 2>&1 || { ech
 export HOME="$raiz/home" XDG_DATA_HOME= XDG_CONFIG_HOME=
 pids=()
 trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done; rm -rf "$raiz"' EXIT
-arrancar() {  # NAME CERT KEY: prints the API base, host named "localhost"
-  "$NUBE" --puerto 0 --https "$2" "$3" >"$raiz/$1.out" 2>&1 &
+arrancar() {  # VAR NAME CERT KEY: sets VAR to the API base, host named "localhost" (not in a
+  # subshell, so the trap knows the server's id and ends it)
+  "$NUBE" --puerto 0 --https "$3" "$4" >"$raiz/$2.out" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do grep -q '^api=' "$raiz/$1.out" && break; sleep 0.1; done
-  local api
-  api=$(sed -n 's/^api=//p' "$raiz/$1.out")
+  for _ in $(seq 100); do grep -q '^api=' "$raiz/$2.out" && break; sleep 0.1; done
+  local base
+  base=$(sed -n 's/^api=//p' "$raiz/$2.out")
   # The certificates name the host "localhost" and the address 127.0.0.1; Wine's name check reads host
   # names only, so the host is named.
-  printf '%s\n' "${api/127.0.0.1/localhost}"
+  printf -v "$1" '%s' "${base/127.0.0.1/localhost}"
 }
-api=$(arrancar propia "$CERT/servidor.pem" "$CERT/servidor.key")
-ajena=$(arrancar ajena "$CERT/ajeno.pem" "$CERT/ajeno.key")
+arrancar api propia "$CERT/servidor.pem" "$CERT/servidor.key"
+arrancar ajena ajena "$CERT/ajeno.pem" "$CERT/ajeno.key"
 [ -n "$api" ] && [ -n "$ajena" ] || { echo "nube-demo no arrancó"; cat "$raiz"/*.out; exit 1; }
 
 fallos=0
