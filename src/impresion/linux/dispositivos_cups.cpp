@@ -79,6 +79,22 @@ Resultado<std::vector<DispositivoImpresora>> buscar_dispositivos(const std::stri
   return lista;
 }
 
+namespace {
+
+// A request about one queue by name: its address on the local server and the asking user.
+Resultado<ipp_t*> peticion_de_cola(ipp_op_t operacion, const std::string& cola) {
+  char recurso_uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, recurso_uri, sizeof recurso_uri, "ipp", nullptr, "localhost", ippPort(),
+                       "/printers/%s", cola.c_str()) != HTTP_URI_STATUS_OK)
+    return std::unexpected(std::string("Nombre de impresora inválido"));
+  ipp_t* req = ippNewRequest(operacion);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, recurso_uri);
+  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return req;
+}
+
+}  // namespace
+
 Resultado<std::optional<std::string>> cola_con_ese_nombre(const std::string& servidor, const LimitesCups& limites,
                                                           const std::string& cola) {
   cups::SinSigpipe sin_sigpipe;
@@ -87,13 +103,9 @@ Resultado<std::optional<std::string>> cola_con_ese_nombre(const std::string& ser
   cups::conectar(c, servidor, limites);
   if (!c) return std::unexpected("No se pudo agregar la impresora: el servicio de impresión no responde");
 
-  char recurso_uri[HTTP_MAX_URI];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, recurso_uri, sizeof recurso_uri, "ipp", nullptr, "localhost", ippPort(),
-                       "/printers/%s", cola.c_str()) != HTTP_URI_STATUS_OK)
-    return std::unexpected(std::string("Nombre de impresora inválido"));
-  ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, recurso_uri);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  auto peticion = peticion_de_cola(IPP_OP_GET_PRINTER_ATTRIBUTES, cola);
+  if (!peticion) return std::unexpected(peticion.error());
+  ipp_t* req = *peticion;
   ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-name");
   cups::Respuesta r{cupsDoRequest(c.http, req, "/")};
   if (!r.ipp) return std::unexpected("No se pudo agregar la impresora: el servicio de impresión no responde");
@@ -114,14 +126,9 @@ Resultado<> crear_cola_cruda(const std::string& servidor, const LimitesCups& lim
   cups::conectar(c, servidor, limites);
   if (!c) return std::unexpected("No se pudo agregar la impresora: el servicio de impresión no responde");
 
-  char recurso_uri[HTTP_MAX_URI];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, recurso_uri, sizeof recurso_uri, "ipp", nullptr, "localhost", ippPort(),
-                       "/printers/%s", cola.c_str()) != HTTP_URI_STATUS_OK)
-    return std::unexpected(std::string("Nombre de impresora inválido"));
-
-  ipp_t* req = ippNewRequest(IPP_OP_CUPS_ADD_MODIFY_PRINTER);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, recurso_uri);
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  auto peticion = peticion_de_cola(IPP_OP_CUPS_ADD_MODIFY_PRINTER, cola);
+  if (!peticion) return std::unexpected(peticion.error());
+  ipp_t* req = *peticion;
   ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, uri.c_str());
   // No driver: the receipt's ESC/POS bytes reach the device as they are.
   ippAddString(req, IPP_TAG_PRINTER, IPP_TAG_NAME, "ppd-name", nullptr, "raw");
