@@ -1,20 +1,24 @@
 # The Windows build's tests: Windows exes that ctest runs under Wine (scripts/wine-correr, the
 # build's emulator), in a prefix of the build's own whose user folders are named "José Ñandú".
 include(GoogleTest)
+# Every test of this build is a Windows one. (Labels go here: a list given to gtest_discover_tests'
+# PROPERTIES is split into separate words, which would also drop the fixture below.)
+set_property(DIRECTORY PROPERTY LABELS windows)
 
 # Files the Windows exe reads at run time, named as Wine sees the build machine's root (drive Z:).
 function(ruta_wine variable ruta)
   set(${variable} "Z:${ruta}" PARENT_SCOPE)
 endfunction()
 
-# The unit tests of every system, and those of Windows (unit/windows/).
+# The unit tests of every system, and those of Windows (unit/windows/). Those of Linux alone
+# (unit/linux/) are not built here: the folder lock's and the crash test's (fork() and signals kill a
+# child in mid-sale; the sale's atomicity is the same SQLite code, and corte_luz_test runs here).
 file(GLOB PRUEBAS_UNITARIAS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/unit/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/unit/windows/*.cpp)
-# Not built for Windows, with the reason:
-# - guardar_venta_choque_test.cpp: kills a child process in mid-sale with fork() and signals; Windows
-#   has neither (the sale's atomicity is the same SQLite code, proven on Linux and by corte_luz_test).
-list(REMOVE_ITEM PRUEBAS_UNITARIAS ${CMAKE_CURRENT_SOURCE_DIR}/unit/guardar_venta_choque_test.cpp)
 add_executable(pruebas_unitarias ${PRUEBAS_UNITARIAS})
+# Test code at -O1: the cross build of gtest-heavy files at -O3 is most of this build's time, and
+# the code under test (the core's library) keeps the release flags.
+target_compile_options(pruebas_unitarias PRIVATE -O1)
 target_include_directories(pruebas_unitarias PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pruebas_unitarias PRIVATE tindali_nucleo tindali_tiquete_html tindali_opciones
   GTest::gtest_main GTest::gmock)
@@ -29,7 +33,7 @@ target_compile_definitions(pruebas_unitarias PRIVATE TINDALI_ECO_ARGUMENTOS="${e
 add_dependencies(pruebas_unitarias eco-argumentos)
 # Listed when ctest starts (not at build time), so a build alone never starts Wine.
 gtest_discover_tests(pruebas_unitarias DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-  PROPERTIES LABELS "unit;windows" FIXTURES_REQUIRED wine)
+  PROPERTIES LABELS unit FIXTURES_REQUIRED wine)
 
 # The last test of a run stops the prefix's wineserver (by its process id).
 add_test(NAME wine_parar COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-correr --parar ${PREFIJO_WINE})
@@ -79,28 +83,33 @@ set_tests_properties(ca_extra_windows PROPERTIES LABELS "aceptacion;windows" FIX
 # cupsd, with the Linux build's bytes.
 add_test(NAME tiquete_winspool_windows COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/tiquete-por-winspool.sh
   ${TINDALI_BINARIOS_LINUX}/pos-cmd ${CMAKE_BINARY_DIR}/pos-cmd-wine)
-set_tests_properties(tiquete_winspool_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine TIMEOUT 600)
+# Alone: every Windows program that loads winspool rewrites the prefix's printer list from the CUPS it
+# sees (others see none), which would take this test's queue away in mid-test.
+set_tests_properties(tiquete_winspool_windows PROPERTIES LABELS "aceptacion;windows" FIXTURES_REQUIRED wine TIMEOUT 600
+  RUN_SERIAL ON)
 
 # The window's rules under Wine too (tests/reglas_ventana); then tindali-pos.exe's notice that the
 # WebView2 Runtime is missing and the .msi installed, opened, upgraded, refused and removed, each on an
-# Xvfb of its own for the boxes Wine draws.
+# Xvfb of its own for the boxes Wine draws. Each alone: a prefix has one desktop, drawn on the display of
+# the program that opened it, so the boxes would never reach this Xvfb if another test's program (or
+# another Xvfb) had opened it first.
 file(GLOB PRUEBAS_REGLAS_VENTANA CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/reglas_ventana/*.cpp)
 add_executable(pruebas_reglas_ventana ${PRUEBAS_REGLAS_VENTANA})
 target_include_directories(pruebas_reglas_ventana PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(pruebas_reglas_ventana PRIVATE tindali_reglas_ventana tindali_opciones GTest::gtest_main)
 gtest_discover_tests(pruebas_reglas_ventana DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300
-  PROPERTIES LABELS "unit;windows;ventana_windows" FIXTURES_REQUIRED wine)
+  PROPERTIES LABELS unit FIXTURES_REQUIRED wine)
 add_test(NAME ventana_windows_aviso_runtime
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/ventana_windows/aviso_runtime.py ${PROJECT_SOURCE_DIR}/scripts/wine-correr
           ${PREFIJO_WINE} $<TARGET_FILE:tindali-pos> ${CMAKE_BINARY_DIR}/capturas)
 set_tests_properties(ventana_windows_aviso_runtime PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
-  TIMEOUT 600)
+  TIMEOUT 600 RUN_SERIAL ON)
 add_test(NAME ventana_windows_msi
   COMMAND python3 ${CMAKE_CURRENT_SOURCE_DIR}/ventana_windows/instalador_msi.py ${PROJECT_SOURCE_DIR}/scripts/wine-correr
           ${PREFIJO_WINE} ${MSI_INSTALADOR} ${PROJECT_VERSION} ${MSI_SIGUIENTE} ${MSI_VERSION_SIGUIENTE}
           ${CMAKE_BINARY_DIR}/capturas)
 set_tests_properties(ventana_windows_msi PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
-  TIMEOUT 900 RESOURCE_LOCK producto_msi)
+  TIMEOUT 900 RUN_SERIAL ON)
 # Updates: an .msi of the next version offered by the native nube-demo, refused when signed with another
 # key, installed by the relauncher when signed with the key the program trusts (the demo key pair).
 add_executable(probar-actualizacion ventana_windows/probar_actualizacion.cpp)
@@ -114,4 +123,4 @@ add_test(NAME ventana_windows_actualizacion
           ${PROJECT_SOURCE_DIR}/tools/claves/demo-actualizacion.key ${PROJECT_SOURCE_DIR}/tools/claves/demo-actualizacion.pub
           ${CMAKE_BINARY_DIR}/capturas)
 set_tests_properties(ventana_windows_actualizacion PROPERTIES LABELS "windows;ventana_windows" FIXTURES_REQUIRED wine
-  TIMEOUT 900 RESOURCE_LOCK producto_msi)
+  TIMEOUT 900 RUN_SERIAL ON)

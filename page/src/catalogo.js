@@ -104,6 +104,10 @@ export async function buscar(textoCrudo, desdeEnter = false) {
     }
   }
 
+  // Typing needs the count whatever the page brings: asked at once, the two answers come in one wait.
+  // A scan asks for it only when it adds nothing (most scans add their product).
+  const contar = () => invocar('contar_productos', { q: texto, categoria }).then(Number, () => NaN);
+  const cuenta = desdeEnter ? null : contar();
   let productos;
   try {
     const r = await invocar('buscar_productos', { q: texto, categoria, desde: 0 });
@@ -122,12 +126,8 @@ export async function buscar(textoCrudo, desdeEnter = false) {
   let total;
   if (d.exactas !== null) total = d.exactas;
   else {
-    try {
-      total = Number(await invocar('contar_productos', { q: texto, categoria }));
-      if (!Number.isFinite(total)) total = d.mostrar.length;
-    } catch {
-      total = d.mostrar.length;
-    }
+    total = await (cuenta ?? contar());
+    if (!Number.isFinite(total)) total = d.mostrar.length;
   }
   if (seq !== catalogo.busquedaSeq) return;
 

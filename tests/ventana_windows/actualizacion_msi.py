@@ -71,9 +71,11 @@ def main():
     raiz = tempfile.mkdtemp(prefix="tindali-actualizacion-", dir=os.path.dirname(PREFIJO))
     xvfb, pantalla = iniciar_xvfb()
     wine = None
+    programas = None
     try:
         wine = Wine(WINE_CORRER, PREFIJO, pantalla)
         programas = os.path.join(wine.ruta_unix(wine.variable("LOCALAPPDATA")), "Programs", "Tindali POS")
+        wine.quitar_producto(programas, MSI_SIGUIENTE, MSI)
         estado, texto = wine.correr("msiexec", "/i", MSI, "/qn")
         if not comprobar(estado == 0, f"msiexec /i terminó con {estado}: {texto[-400:]}"):
             return 1
@@ -110,13 +112,9 @@ def main():
             cerrar_ventana(pantalla, caja[0])
         comprobar(os.path.isfile(os.path.join(programas, "tindali-pos.exe")), "tindali-pos.exe falta tras actualizar")
     finally:
-        if wine is not None:
-            for m in (MSI_SIGUIENTE, MSI):
-                wine.correr("msiexec", "/x", m, "/qn")
-            probar = os.path.join(wine.ruta_unix(wine.variable("LOCALAPPDATA")), "Programs", "Tindali POS",
-                                  "probar-actualizacion.exe")
-            if os.path.exists(probar):
-                os.remove(probar)
+        if programas is not None:
+            # The relaunched till closes after its box; then the product and the copied test program go.
+            wine.quitar_producto(programas, MSI_SIGUIENTE, MSI)
         parar(xvfb)
         shutil.rmtree(raiz, ignore_errors=True)
     print("bien" if not fallos else f"{len(fallos)} fallos")

@@ -30,15 +30,17 @@ def main():
     os.makedirs(CAPTURAS, exist_ok=True)
     xvfb, pantalla = iniciar_xvfb()
     wine = None
+    programas = None
     try:
         wine = Wine(WINE_CORRER, PREFIJO, pantalla)
         programas = os.path.join(wine.ruta_unix(wine.variable("LOCALAPPDATA")), "Programs", "Tindali POS")
         # The Start menu's programs folder: under the user's profile, whatever the profile's name.
         menus = os.path.join(PREFIJO, "drive_c", "users", "*", "AppData", "Roaming", "Microsoft", "Windows",
                              "Start Menu", "Programs", "Tindali POS.lnk")
+        # What an interrupted earlier run may have left, gone: what is found below, this run installed.
+        wine.quitar_producto(programas, MSI_SIGUIENTE, MSI)
         comprobar(not glob.glob(menus), f"ya había una entrada del menú Inicio: {glob.glob(menus)}")
         datos = os.path.join(wine.ruta_unix(wine.variable("APPDATA")), "com.kovatec.tindali.pos")
-        comprobar(not os.path.exists(programas), f"ya había algo en {programas}")
         # The till's data, as a till leaves it: never the installer's to touch.
         os.makedirs(datos, exist_ok=True)
         guardado = os.path.join(datos, "pos.db")
@@ -95,10 +97,9 @@ def main():
         with open(guardado, "rb") as f:
             comprobar(f.read() == b"ventas que no se pierden", "la carpeta de datos cambió al desinstalar")
     finally:
-        if wine is not None:
+        if programas is not None:
             # Whatever happened above, the prefix is left without the product.
-            for m in (MSI_SIGUIENTE, MSI):
-                wine.correr("msiexec", "/x", m, "/qn")
+            wine.quitar_producto(programas, MSI_SIGUIENTE, MSI)
         parar(xvfb)
     print("bien" if not fallos else f"{len(fallos)} fallos")
     return 0 if not fallos else 1

@@ -2,8 +2,10 @@
 (scripts/wine-correr makes it and keeps its wineserver; here the programs also get a display, for the
 boxes they show). Every process is started here and stopped by its PID."""
 import os
+import shutil
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ventana"))
 
@@ -29,6 +31,33 @@ class Wine:
     def iniciar(self, *args, salida=None):
         return subprocess.Popen(["wine", *args], env=self.env, stdout=subprocess.DEVNULL,
                                 stderr=salida if salida is not None else subprocess.DEVNULL)
+
+    def procesos(self, programa):
+        """Process ids of this prefix's running Windows programs whose command line names `programa`
+        (e.g. the installed till, started by the relauncher and not by the test)."""
+        ids = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    linea = f.read().decode("utf-8", "replace").lower()
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    entorno = f.read().split(b"\0")
+            except OSError:
+                continue
+            if programa.lower() in linea and f"WINEPREFIX={self.prefijo}".encode() in entorno:
+                ids.append(int(pid))
+        return ids
+
+    def quitar_producto(self, carpeta, *paquetes, tiempo=60):
+        """Uninstalls `paquetes` (whatever an earlier, interrupted run left too) once no program of the
+        install folder is running (Windows cannot delete a running exe), then removes what is left of
+        the folder: the next test starts from a prefix without the product."""
+        limite = time.monotonic() + tiempo
+        while self.procesos(os.path.basename(carpeta)) and time.monotonic() < limite:
+            time.sleep(0.2)
+        for m in paquetes:
+            self.correr("msiexec", "/x", m, "/qn")
+        shutil.rmtree(carpeta, ignore_errors=True)
 
     def ruta_unix(self, ruta_windows):
         r = subprocess.run(["winepath", "-u", ruta_windows], env=self.env, capture_output=True, text=True, timeout=60)

@@ -147,8 +147,9 @@ TEST(CarpetasWindows, LaCarpetaDeDatosEstaEnAppDataItineranteYAbreLaBase) {
   ASSERT_TRUE(c) << c.error();
   EXPECT_EQ(*c, esperada);
   // Read wide: the narrow environment is in the ANSI code page, which is not UTF-8.
-  if (const wchar_t* usuario = _wgetenv(L"TINDALI_USUARIO_WINDOWS"))
+  if (const wchar_t* usuario = _wgetenv(L"TINDALI_USUARIO_WINDOWS")) {
     EXPECT_NE(texto_ruta(*c).find(utf8_de(usuario)), std::string::npos) << texto_ruta(*c);
+  }
 
   const auto datos = *c / "prueba 中文";
   std::filesystem::remove_all(datos);
@@ -161,12 +162,15 @@ TEST(CarpetasWindows, LaCarpetaDeDatosEstaEnAppDataItineranteYAbreLaBase) {
   }
   EXPECT_TRUE(std::filesystem::exists(datos / "pos.db"));
   EXPECT_TRUE(std::filesystem::exists(datos / "clave.dat"));
-  auto b = abrir_base(datos, *proteccion, azar);
-  ASSERT_TRUE(b) << b.error();
-  auto st = b->preparar("SELECT valor FROM config WHERE clave = 'x'");
-  ASSERT_TRUE(st && st->paso().value_or(false));
-  EXPECT_EQ(st->texto(0), "ñandú");
-  b = std::unexpected(std::string());
+  {
+    // The statement goes before the store: an open statement keeps SQLite's file open, and Windows
+    // will not delete an open file.
+    auto b = abrir_base(datos, *proteccion, azar);
+    ASSERT_TRUE(b) << b.error();
+    auto st = b->preparar("SELECT valor FROM config WHERE clave = 'x'");
+    ASSERT_TRUE(st && st->paso().value_or(false));
+    EXPECT_EQ(st->texto(0), "ñandú");
+  }
   std::filesystem::remove_all(datos);
 }
 

@@ -17,7 +17,7 @@
 #include "db/config.hpp"
 #include "db/guardar_venta.hpp"
 #include "lib/dinero.hpp"
-#include "caja_prueba.hpp"
+#include "unit/caja_prueba.hpp"
 
 namespace tindali::pruebas {
 namespace {
