@@ -4,7 +4,7 @@ import { avisar } from './aviso.js';
 import { enfocarBuscar } from './vistas.js';
 import { pesos, cantidadTexto } from './numeros.js';
 import { resolverPrecioProducto, aplicarListaTercero } from './lista-precio.js';
-import { icono, el, ponerTexto, ponerHijos } from './dom.js';
+import { icono, el, ponerTexto, ponerHijos, ponerAtributo } from './dom.js';
 import {
   DOC_CONSUMIDOR_FINAL, nuevaHoja as hojaVacia, numeroNuevaHoja, indiceTrasCerrar, aplicarAgregar,
   repreciarLineas, calcular, desgloseImpuestos, totalLinea, pasoLinea, nombreLinea, precioListaLinea,
@@ -202,7 +202,7 @@ export function pintarCarrito() {
   const pintadas = pintadasDe(hoja);
   for (const [clave, l] of hoja.lineas) filas.push(...piezasLinea(pintadas, clave, l));
   for (const clave of pintadas.keys()) if (!hoja.lineas.has(clave)) pintadas.delete(clave);
-  if (ponerHijos(lineas, filas)) lineas.scrollTop = lineas.scrollHeight;
+  const movidas = ponerHijos(lineas, filas);
   lineas.hidden = vacio;
   document.getElementById('carrito-vacio').hidden = !vacio;
 
@@ -230,6 +230,8 @@ export function pintarCarrito() {
   document.getElementById('cobrar').disabled = vacio;
   document.getElementById('vaciar').disabled = vacio;
   pintarEnCarrito();
+  // Last, after every write: reading the height lays the page out, and once is enough.
+  if (movidas) lineas.scrollTop = lineas.scrollHeight;
 }
 
 // --- Pestañas ---
@@ -237,7 +239,16 @@ export function pintarCarrito() {
 let armada = null; // la hoja cuya X ya se tocó una vez
 let relojArmada = 0;
 
+// Each sheet keeps its tab: a paint updates what changed (selected, count) instead of making every tab
+// anew on each scan.
+const pestanaPorHoja = new WeakMap();
+
 function desarmar() {
+  if (armada) {
+    const p = pestanaPorHoja.get(armada);
+    p?.x.classList.remove('armada');
+    p?.tab.removeAttribute('title');
+  }
   armada = null;
   clearTimeout(relojArmada);
 }
@@ -246,34 +257,51 @@ function desarmar() {
 // A tab's content is presentational to assistive technology, so the cross is not a button of its
 // own inside it (a control inside a control): it is drawn for the mouse, and the keyboard closes the
 // focused tab with Delete. Arrows move between tabs; Enter or Space opens one.
+function pestanaDe(v) {
+  let p = pestanaPorHoja.get(v);
+  if (p) return p;
+  const tab = el('div', 'pestana', el('span', 'pestana-abrir', `Venta ${v.n}`));
+  tab.setAttribute('role', 'tab');
+  tab.setAttribute('aria-keyshortcuts', 'Delete');
+  tab.dataset.n = String(v.n);
+  const x = el('span', 'pestana-cerrar', icono('cerrar'));
+  x.setAttribute('aria-hidden', 'true');
+  x.title = 'Cerrar esta venta';
+  tab.append(x);
+  tab.addEventListener('click', (e) => {
+    if (x.contains(e.target)) cerrarPestana(v, tab, x);
+    else elegirHoja(venta.ventas.indexOf(v));
+  });
+  tab.addEventListener('keydown', (e) => teclaPestana(e, v, venta.ventas.indexOf(v), tab, x));
+  p = { tab, x, cuenta: -1 };
+  pestanaPorHoja.set(v, p);
+  return p;
+}
+
 export function pintarPestanas() {
   desarmar();
   const cont = document.getElementById('pestanas');
   const piezas = venta.ventas.map((v, i) => {
     const actual = i === venta.activa;
+    const p = pestanaDe(v);
+    ponerAtributo(p.tab, 'aria-selected', String(actual));
+    const indice = actual ? 0 : -1;
+    if (p.tab.tabIndex !== indice) p.tab.tabIndex = indice;
     const n = v.lineas.size;
-    const tab = el('div', 'pestana', el('span', 'pestana-abrir', `Venta ${v.n}`));
-    tab.setAttribute('role', 'tab');
-    tab.setAttribute('aria-selected', String(actual));
-    tab.setAttribute('aria-keyshortcuts', 'Delete');
-    tab.tabIndex = actual ? 0 : -1;
-    tab.dataset.n = String(v.n);
-    if (n > 0) tab.append(el('span', 'pill-cuenta', String(n), el('span', 'solo-lector', n === 1 ? ' producto' : ' productos')));
-    const x = el('span', 'pestana-cerrar', icono('cerrar'));
-    x.setAttribute('aria-hidden', 'true');
-    x.title = 'Cerrar esta venta';
-    tab.append(x);
-    tab.addEventListener('click', (e) => {
-      if (x.contains(e.target)) cerrarPestana(v, tab, x);
-      else elegirHoja(i);
-    });
-    tab.addEventListener('keydown', (e) => teclaPestana(e, v, i, tab, x));
-    return tab;
+    if (p.cuenta !== n) {
+      p.cuenta = n;
+      p.tab.querySelector('.pill-cuenta')?.remove();
+      if (n > 0) {
+        p.tab.insertBefore(el('span', 'pill-cuenta', String(n), el('span', 'solo-lector', n === 1 ? ' producto' : ' productos')), p.x);
+      }
+    }
+    return p.tab;
   });
-  cont.replaceChildren(...piezas);
+  ponerHijos(cont, piezas);
   const nueva = document.getElementById('pestana-nueva');
-  nueva.title = venta.descorche.activo ? 'Atender otro cliente sin perder esta venta'
+  const titulo = venta.descorche.activo ? 'Atender otro cliente sin perder esta venta'
     : 'Atender otro cliente sin perder esta venta (F4)';
+  if (nueva.title !== titulo) nueva.title = titulo;
 }
 
 function teclaPestana(e, v, i, tab, x) {

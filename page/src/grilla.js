@@ -124,6 +124,19 @@ function crearTarjeta(fila) {
   return t;
 }
 
+// A card that left the grid (a search narrowed it) comes back as a new one would be: quantity 1, by
+// packages, today's price and cart count; only its elements are kept, which spares making them again
+// when the box is cleared.
+function tarjetaPara(fila) {
+  const t = porClave.get(fila.clave);
+  if (!t || t.parentNode === grilla()) return crearTarjeta(fila);
+  if (t.dataset.modo !== 'paq') cambiarModo(t, 'paq');
+  partes(t).cantidad.value = '1';
+  actualizarTarjeta(t, fila);
+  marcarEnVenta(t, hojaDelCarrito().lineas.get(fila.clave));
+  return t;
+}
+
 function partes(t) {
   return {
     stock: t.querySelector('.tarjeta-stock'),
@@ -290,14 +303,14 @@ export function agregarDesdeTarjeta(t) {
 // --- Grilla entera ---
 
 export function pintarTarjetas(filas) {
-  reconciliar(grilla(), filas, crearTarjeta, actualizarTarjeta);
+  reconciliar(grilla(), filas, tarjetaPara, actualizarTarjeta);
   olvidarSueltas();
   pintarEnCarrito();
 }
 
 export function agregarTarjetas(filas) {
   const g = grilla();
-  for (const f of filas) if (!tarjetaDe(f.clave)) g.append(crearTarjeta(f));
+  for (const f of filas) if (!tarjetaDe(f.clave)) g.append(tarjetaPara(f));
   pintarEnCarrito();
 }
 
@@ -306,11 +319,15 @@ export function recalcularTarjetasVisibles() {
 }
 
 function marcarEnVenta(t, l) {
+  // Each cart paint reaches the cards of every line: only a changed count touches the card.
+  const cuenta = l ? l.cantidad / pasoLinea(l) : null;
+  if (t._enVenta === cuenta) return;
+  t._enVenta = cuenta;
   t.classList.toggle('en-venta', Boolean(l));
   const b = t.querySelector('.tarjeta-en-venta');
   if (!b) return;
   ponerOculto(b, !l);
-  if (l) ponerTexto(b, `${cantidadTexto(l.cantidad / pasoLinea(l))}× en venta`);
+  if (l) ponerTexto(b, `${cantidadTexto(cuenta)}× en venta`);
 }
 
 // The keys whose cards show "en venta": a change of the cart touches those and the cart's own,

@@ -224,7 +224,9 @@ test('contado: montos rápidos, regreso solo del efectivo, dos medios; guarda, s
   const vistos = await avisos(p);
   const i = vistos.findIndex((a) => a.titulo === 'Venta guardada · $23.400');
   assert.ok(i >= 0, JSON.stringify(vistos));
-  assert.match(vistos[i].detalle, /^Regreso: \$10\.000\nVenta en 2 min [0-9] s · guardada en \d+ ms$/);
+  // Two minutes fast-forwarded, plus the seconds the steps above took in real time (more on a busy
+  // machine: the screenshots in both themes).
+  assert.match(vistos[i].detalle, /^Regreso: \$10\.000\nVenta en 2 min [0-9]{1,2} s · guardada en \d+ ms$/);
   assert.deepEqual(vistos[i + 1], {
     titulo: 'Venta guardada sin imprimir', detalle: 'Configura la impresora con el engrane del carrito.', enVenta: true,
   });

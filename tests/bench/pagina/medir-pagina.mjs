@@ -10,7 +10,7 @@
 // Without --productos the till holds the 14 demonstration products; with it, nube-demo generates
 // that catalogue and the till downloads it through the real sign-in and catalogue commands first.
 import { request, Agent } from 'node:http';
-import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia } from '../../navegador/ayuda.mjs';
+import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia, servidorPropio } from '../../navegador/ayuda.mjs';
 
 const i = process.argv.indexOf('--productos');
 // The whole argument is the count (Number() would take "5e4" or " 7" as some number).
@@ -189,16 +189,16 @@ try {
       dispuesto();
       out.agregar200.push(performance.now() - t);
     }
-    // Grilla de 60 tarjetas nuevas (sin tarjetas que reusar).
-    const filas = Array.from({ length: 60 }, (_, k) => ({
-      id: 800000 + k, id_producto: 800000 + k, nombre: `Tarjeta ${k}`, precio: 2500, tarifa_iva: 0,
-      existencia: 5 + k, categoria: 'Medición', imagen: null, listas: [], impuestos: [], descorche: 0,
+    // Grilla de 60 tarjetas nuevas: productos que la página nunca mostró (ninguna tarjeta que reusar).
+    const filas = (ronda) => Array.from({ length: 60 }, (_, k) => ({
+      id: 800000 + ronda * 60 + k, id_producto: 800000 + ronda * 60 + k, nombre: `Tarjeta ${k}`, precio: 2500,
+      tarifa_iva: 0, existencia: 5 + k, categoria: 'Medición', imagen: null, listas: [], impuestos: [], descorche: 0,
     }));
     for (let k = 0; k < RONDAS; k += 1) {
       m.vaciarGrilla();
       await marco();
       const t = performance.now();
-      m.pintarTarjetas(m.filasGrilla(filas));
+      m.pintarTarjetas(m.filasGrilla(filas(k)));
       dispuesto();
       out.grilla60.push(performance.now() - t);
       const g = document.getElementById('grilla');
@@ -238,6 +238,34 @@ try {
     todosSimple.push(performance.now() - t);
   }
 
+  // The browser's own floor: a blank page of a bare Node server on loopback fetching from it, in the
+  // same browser (the till's page may not fetch elsewhere), whatever servidor-pagina does.
+  const minimo = await servidorPropio((req, res) => {
+    req.resume();
+    req.on('end', () => {
+      const pagina = req.method === 'GET';
+      res.writeHead(200, { 'Content-Type': pagina ? 'text/html' : 'application/json' });
+      res.end(pagina ? '<!doctype html><title>x</title>' : '{}');
+    });
+  });
+  let fetchMinimo;
+  try {
+    const vacia = await nav.contexto.newPage();
+    await vacia.goto(minimo.base);
+    fetchMinimo = await vacia.evaluate(async (RONDAS) => {
+      const xs = [];
+      for (let k = 0; k < RONDAS; k += 1) {
+        const t = performance.now();
+        await fetch('/comando', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' }).then((x) => x.text());
+        xs.push(performance.now() - t);
+      }
+      return xs;
+    }, RONDAS);
+    await vacia.close();
+  } finally {
+    await minimo.parar();
+  }
+
   const base = mediana(r.marcoVacio);
   console.log(`productos en la caja: ${productos || 14}; rondas: ${RONDAS}; disposición desnuda: ${ms(base)}`);
   const fila = (nombre, xs, desnudo, que) => console.log(
@@ -249,6 +277,7 @@ try {
   fila('grilla de 60 tarjetas nuevas', r.grilla60, mediana(r.grilla60Desnudo), 'mismos nodos copiados');
   fila(`búsqueda vacía (${r.tarjetasPrimeraPagina} tarjetas)`, r.busquedaVacia, base, 'disposición desnuda');
   fila('orden vacía desde la página', r.vacioPagina, mediana(vacioSimple), 'cliente HTTP simple');
+  fila('orden vacía desde la página', r.vacioPagina, mediana(fetchMinimo), 'fetch a un servidor mínimo');
   fila('buscar_productos vacío desde la página', r.todosPagina, mediana(todosSimple), 'cliente HTTP simple');
   fila(`borrar la caja (${r.tarjetasTrasBorrar} tarjetas)`, r.borrarCaja, mediana(r.borrarCajaDesnudo), 'mismas filas pintadas');
 

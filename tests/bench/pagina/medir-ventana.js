@@ -45,7 +45,18 @@ for (let k = 0; k < RONDAS; k += 1) {
   escaneo.push(performance.now() - t);
   await new Promise((ok) => setTimeout(ok, 20));
 }
+// The bare rendering work of a scan: a copy of a line put in the cart and the view laid out.
+const desnuda = [];
+for (let k = 0; k < RONDAS; k += 1) {
+  await new Promise((ok) => setTimeout(ok, 20));
+  const copia = lineas.querySelector('.linea').cloneNode(true);
+  const t = performance.now();
+  lineas.append(copia);
+  document.getElementById('vista-pos').getBoundingClientRect();
+  desnuda.push(performance.now() - t);
+  copia.remove();
+}
 return JSON.stringify({
   rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length, productos: total, descarga,
-  vacio: mediana(vacio), busqueda: mediana(busqueda), escaneo: mediana(escaneo),
+  vacio: mediana(vacio), desnuda: desnuda.reduce((a, b) => a + b, 0) / RONDAS, busqueda: mediana(busqueda), escaneo: mediana(escaneo),
 });

@@ -71,6 +71,9 @@ def main():
               f"frente a buscar_productos solo {r['busqueda']:.2f} ms")
         print(f"  buscar_productos          {r['busqueda']:7.2f} ms   razón {max(r['busqueda'], 1) / max(r['vacio'], 1):.2f} "
               f"frente a un comando vacío {r['vacio']:.2f} ms")
+        # The mean (whole-millisecond clock): one line copied into the cart and the view laid out.
+        print(f"  escaneo → línea pintada   {r['escaneo']:7.2f} ms   razón {r['escaneo'] / max(r['busqueda'] + r['desnuda'], 1):.2f} "
+              f"frente a buscar_productos y una línea copiada y dispuesta {r['busqueda']:.2f} + {r['desnuda']:.2f} ms")
         return 0
     finally:
         if nube:
