@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "comandos/comandos.hpp"
@@ -114,11 +115,15 @@ void buscar(int productos) {
   for (const auto& k : casos) {
     // A count must be the statement's own answer, whatever way the command found it.
     if (k.desnudo == kDesnudoContar) {
-      auto b = n->base();
-      auto st = b->preparar(kDesnudoContar).value();
-      st.enlazar(1, k.q);
-      (void)st.paso().value();
-      const auto esperado = st.entero(0);
+      std::int64_t esperado = 0;
+      {
+        // The handle holds the store: released before the command asks for it.
+        auto b = n->base();
+        auto st = b->preparar(kDesnudoContar).value();
+        st.enlazar(1, k.q);
+        (void)st.paso().value();
+        esperado = st.entero(0);
+      }
       const auto dado = invocar(d, k.comando, Json{{"q", k.q}}).get<std::int64_t>();
       if (dado != esperado) {
         std::fprintf(stderr, "contar_productos \"%s\" respondió %lld, la sentencia %lld\n", k.q.c_str(),
@@ -276,12 +281,20 @@ void arranque(int productos, int ventas) {
 
 int main(int argc, char** argv) {
   using namespace tindali::bench;
+  // "buscar" alone: only the searches and counts (the sales at 500,000 take minutes).
+  const bool solo_buscar = argc == 2 && std::string_view(argv[1]) == "buscar";
   std::vector<int> previas;
-  for (int i = 1; i < argc; ++i) previas.push_back(std::atoi(argv[i]));
+  for (int i = 1; i < argc && !solo_buscar; ++i) previas.push_back(std::atoi(argv[i]));
   if (previas.empty()) previas = {0, 100'000, 500'000};
   std::puts("| caso | comando − vacío | sentencia desnuda | comando vacío | razón |");
   std::puts("|---|---|---|---|---|");
   std::fflush(stdout);
+  if (solo_buscar) {
+    buscar(50'000);
+    std::fflush(stdout);
+    buscar(200'000);
+    return 0;
+  }
   for (int v : previas) {
     vender(v);
     std::fflush(stdout);
