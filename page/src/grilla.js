@@ -1,7 +1,7 @@
 // Tarjetas de producto: se reusan por clave y solo se reescribe lo que cambió.
 import { avisar } from './aviso.js';
 import { enfocarBuscar } from './vistas.js';
-import { pesos, leerCantidad, cantidadTexto, existenciaTexto, precioTarjeta, soloDigitos, enlazarCampoPesos, redondearA } from './numeros.js';
+import { pesos, leerCantidad, cantidadTexto, existenciaTexto, precioTarjeta, soloDigitos, agruparCampoPesos, redondearA } from './numeros.js';
 import { resolverPrecioProducto, reglasListaTercero } from './lista-precio.js';
 import { icono, el, ponerTexto, ponerAtributo, ponerOculto } from './dom.js';
 import {
@@ -52,32 +52,31 @@ function olvidarSueltas() {
   for (const [clave, t] of porClave) if (t.parentNode !== grilla()) porClave.delete(clave);
 }
 
-function crearTarjeta(fila) {
-  const t = el('article', 'tarjeta');
-  porClave.set(fila.clave, t);
+// The two shapes of a card, made once: each new card is a deep copy (one call instead of some twenty
+// elements made and filled one by one), and its controls answer through the grid's own listeners.
+const prototipos = new Map();
+
+function prototipo(conLista) {
+  let t = prototipos.get(conLista);
+  if (t) return t;
+  t = el('article', 'tarjeta');
   t.setAttribute('role', 'listitem');
-  t.dataset.clave = fila.clave;
   t.dataset.modo = 'paq';
-  t._datos = { ...fila, precio: null, foto: null };
-
-  const imagen = el('div', 'tarjeta-imagen',
-    el('span', 'tarjeta-stock'), el('span', 'tarjeta-id', `ID: ${fila.producto.id}`),
-    el('span', 'tarjeta-en-venta'));
-  imagen.querySelector('.tarjeta-en-venta').hidden = true;
-
+  const enVenta = el('span', 'tarjeta-en-venta');
+  enVenta.hidden = true;
+  const imagen = el('div', 'tarjeta-imagen', el('span', 'tarjeta-stock'), el('span', 'tarjeta-id'), enVenta);
   const cantidad = el('input', 'tarjeta-cantidad');
-  cantidad.value = '1';
+  cantidad.setAttribute('value', '1');
   cantidad.inputMode = 'decimal';
   cantidad.setAttribute('aria-label', 'Cantidad');
   const precio = el('input', 'tarjeta-precio');
   precio.inputMode = 'numeric';
   precio.setAttribute('aria-label', 'Precio');
-  const prefijo = el(fila.lista ? 'button' : 'span', 'tarjeta-prefijo', '#');
+  const prefijo = el(conLista ? 'button' : 'span', 'tarjeta-prefijo', '#');
   const agregarBtn = el('button', 'btn btn-verde tarjeta-agregar', 'Agregar');
   agregarBtn.type = 'button';
-
   const cuerpo = el('div', 'tarjeta-cuerpo', el('div', 'tarjeta-nombre'));
-  if (fila.lista) {
+  if (conLista) {
     prefijo.type = 'button';
     precio.readOnly = true;
     const paq = el('button', 'activo', 'Paq');
@@ -92,16 +91,10 @@ function crearTarjeta(fila) {
     sw.setAttribute('role', 'group');
     sw.setAttribute('aria-label', 'Modo de venta');
     imagen.append(sw);
-    for (const b of [paq, und]) b.addEventListener('click', () => cambiarModo(t, b.dataset.modoTarjeta));
     const pildora = el('button', 'tarjeta-equivalencia', icono('etiqueta'), el('span', ''));
     pildora.type = 'button';
     pildora.title = 'Clic para alternar entre paquetes y unidades';
-    pildora.addEventListener('click', () => alternarModo(t));
-    prefijo.addEventListener('click', () => alternarModo(t));
     cuerpo.append(pildora);
-    cantidad.addEventListener('input', () => pintarPrecioLista(t));
-  } else {
-    enlazarCampoPesos(precio);
   }
   cuerpo.append(el('div', 'tarjeta-badges'),
     el('div', 'tarjeta-campos',
@@ -109,19 +102,62 @@ function crearTarjeta(fila) {
       el('label', 'campo campo-chico', el('span', 'tarjeta-prefijo', '$'), precio)),
     agregarBtn);
   t.append(imagen, cuerpo);
+  prototipos.set(conLista, t);
+  return t;
+}
 
-  for (const f of [cantidad, precio]) {
-    f.addEventListener('focus', () => f.select());
-    f.addEventListener('keydown', (e) => {
-      if (e.key !== 'Enter') return;
-      e.preventDefault();
-      agregarDesdeTarjeta(t);
-    });
-  }
-  agregarBtn.addEventListener('click', () => agregarDesdeTarjeta(t));
+function crearTarjeta(fila) {
+  const t = prototipo(Boolean(fila.lista)).cloneNode(true);
+  porClave.set(fila.clave, t);
+  t.dataset.clave = fila.clave;
+  t._datos = { ...fila, precio: null, foto: null };
+  t._p = partes(t);
+  t._p.id.textContent = `ID: ${fila.producto.id}`;
   actualizarTarjeta(t, fila);
   marcarEnVenta(t, hojaDelCarrito().lineas.get(fila.clave));
   return t;
+}
+
+// The cards' controls, answered once for the whole grid.
+function tarjetaDelEvento(e) {
+  const t = e.target.closest?.('.tarjeta');
+  return t && t._datos && t.parentNode === e.currentTarget ? t : null;
+}
+
+function alClicGrilla(e) {
+  const t = tarjetaDelEvento(e);
+  if (!t) return;
+  const b = e.target.closest('button');
+  if (!b || !t.contains(b)) return;
+  if (b.dataset.modoTarjeta) cambiarModo(t, b.dataset.modoTarjeta);
+  else if (b.classList.contains('tarjeta-equivalencia') || b.classList.contains('tarjeta-prefijo')) alternarModo(t);
+  else if (b.classList.contains('tarjeta-agregar')) agregarDesdeTarjeta(t);
+}
+
+function esCampoTarjeta(t, campo) {
+  return campo === t._p.cantidad || campo === t._p.precio;
+}
+
+export function iniciarGrilla() {
+  const g = grilla();
+  g.addEventListener('click', alClicGrilla);
+  g.addEventListener('focusin', (e) => {
+    const t = tarjetaDelEvento(e);
+    if (t && esCampoTarjeta(t, e.target)) e.target.select();
+  });
+  g.addEventListener('keydown', (e) => {
+    if (e.key !== 'Enter') return;
+    const t = tarjetaDelEvento(e);
+    if (!t || !esCampoTarjeta(t, e.target)) return;
+    e.preventDefault();
+    agregarDesdeTarjeta(t);
+  });
+  g.addEventListener('input', (e) => {
+    const t = tarjetaDelEvento(e);
+    if (!t) return;
+    if (t._datos.lista && e.target === t._p.cantidad) pintarPrecioLista(t);
+    else if (!t._datos.lista && e.target === t._p.precio) agruparCampoPesos(t._p.precio);
+  });
 }
 
 // A card that left the grid (a search narrowed it) comes back as a new one would be: quantity 1, by
@@ -131,7 +167,7 @@ function tarjetaPara(fila) {
   const t = porClave.get(fila.clave);
   if (!t || t.parentNode === grilla()) return crearTarjeta(fila);
   if (t.dataset.modo !== 'paq') cambiarModo(t, 'paq');
-  partes(t).cantidad.value = '1';
+  t._p.cantidad.value = '1';
   actualizarTarjeta(t, fila);
   marcarEnVenta(t, hojaDelCarrito().lineas.get(fila.clave));
   return t;
@@ -149,6 +185,7 @@ function partes(t) {
     prefijo: t.querySelector('.tarjeta-prefijo'),
     enVenta: t.querySelector('.tarjeta-en-venta'),
     imagen: t.querySelector('.tarjeta-imagen'),
+    id: t.querySelector('.tarjeta-id'),
   };
 }
 
@@ -160,7 +197,7 @@ function precioUnidadTexto(pu) {
 // Cantidad del campo en unidades, según el modo de la tarjeta.
 function unidadesCampo(t) {
   const { lista } = t._datos;
-  const q = leerCantidad(partes(t).cantidad.value);
+  const q = leerCantidad(t._p.cantidad.value);
   return lista && t.dataset.modo === 'paq' ? q * unidadesPorPaquete(lista) : q;
 }
 
@@ -168,7 +205,7 @@ function pintarPrecioLista(t) {
   const { lista, precio } = t._datos;
   const cp = unidadesPorPaquete(lista);
   const valor = precioTarjeta(totalLista(precio.precio, unidadesCampo(t), cp));
-  if (partes(t).precio.value !== valor) partes(t).precio.value = valor;
+  if (t._p.precio.value !== valor) t._p.precio.value = valor;
 }
 
 function badge(clase, nombreIcono, texto, titulo) {
@@ -180,7 +217,7 @@ function badge(clase, nombreIcono, texto, titulo) {
 export function actualizarTarjeta(t, fila = t._datos) {
   const { producto, lista } = fila;
   t._datos = { ...t._datos, producto, lista };
-  const p = partes(t);
+  const p = t._p;
   const cp = unidadesPorPaquete(lista);
   const und = Number(producto.existencia) || 0;
   const { nivel, cuenta } = nivelExistencia(und, lista);
@@ -262,7 +299,7 @@ function pintarFoto(t, caja, dir) {
 function cambiarModo(t, modo) {
   if (t.dataset.modo === modo) return;
   const cp = unidadesPorPaquete(t._datos.lista);
-  const p = partes(t);
+  const p = t._p;
   const q = cambiarModoCantidad(leerCantidad(p.cantidad.value), t.dataset.modo, modo, cp);
   t.dataset.modo = modo;
   p.cantidad.value = cantidadTexto(q);
@@ -276,7 +313,7 @@ function alternarModo(t) {
 }
 
 export function agregarDesdeTarjeta(t) {
-  const p = partes(t);
+  const p = t._p;
   if (p.agregar.hidden) return;
   const { producto, lista, precio } = t._datos;
   const und = unidadesCampo(t);
@@ -324,8 +361,7 @@ function marcarEnVenta(t, l) {
   if (t._enVenta === cuenta) return;
   t._enVenta = cuenta;
   t.classList.toggle('en-venta', Boolean(l));
-  const b = t.querySelector('.tarjeta-en-venta');
-  if (!b) return;
+  const b = t._p.enVenta;
   ponerOculto(b, !l);
   if (l) ponerTexto(b, `${cantidadTexto(cuenta)}× en venta`);
 }

@@ -43,21 +43,23 @@ export function digitosAgrupados(texto) {
 
 // Reescribe el campo en cada tecla y deja el cursor tras la misma cifra contando desde la derecha,
 // para que agregar o quitar puntos no lo mueva.
+export function agruparCampoPesos(campo) {
+  const antes = campo.value;
+  const cursor = campo.selectionStart ?? antes.length;
+  const cifrasDespues = antes.slice(cursor).replace(/\D/g, '').length;
+  const nuevo = digitosAgrupados(antes);
+  if (nuevo === antes) return;
+  campo.value = nuevo;
+  let pos = nuevo.length;
+  for (let vistas = 0; pos > 0 && vistas < cifrasDespues; pos--) {
+    if (/\d/.test(nuevo[pos - 1])) vistas++;
+  }
+  while (pos > 0 && !/\d/.test(nuevo[pos - 1]) && cifrasDespues > 0) pos--;
+  campo.setSelectionRange?.(pos, pos);
+}
+
 export function enlazarCampoPesos(campo) {
-  campo.addEventListener('input', () => {
-    const antes = campo.value;
-    const cursor = campo.selectionStart ?? antes.length;
-    const cifrasDespues = antes.slice(cursor).replace(/\D/g, '').length;
-    const nuevo = digitosAgrupados(antes);
-    if (nuevo === antes) return;
-    campo.value = nuevo;
-    let pos = nuevo.length;
-    for (let vistas = 0; pos > 0 && vistas < cifrasDespues; pos--) {
-      if (/\d/.test(nuevo[pos - 1])) vistas++;
-    }
-    while (pos > 0 && !/\d/.test(nuevo[pos - 1]) && cifrasDespues > 0) pos--;
-    campo.setSelectionRange?.(pos, pos);
-  });
+  campo.addEventListener('input', () => agruparCampoPesos(campo));
 }
 
 export function leerCantidad(texto) {

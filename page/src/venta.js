@@ -2,7 +2,7 @@
 // vista, la sincronización periódica y la salida de la sesión llaman de aquí.
 import { invocar } from './puente.js';
 import { conectarRepreciado, aplicarListaTercero } from './lista-precio.js';
-import { recalcularTarjetasVisibles, ponerBaseFotos } from './grilla.js';
+import { recalcularTarjetasVisibles, ponerBaseFotos, iniciarGrilla } from './grilla.js';
 import {
   iniciarCarrito, pintarCarrito, recalcularCarritoPorLista, resolverConsumidorFinal, cargarDescorche, hojaActual, venta,
 } from './carrito.js';
@@ -26,6 +26,7 @@ export function iniciarVenta(ganchos = {}) {
   iniciarCarrito();
   iniciarCliente();
   iniciarCatalogo();
+  iniciarGrilla();
   iniciarAtajos();
 }
 

@@ -8,8 +8,14 @@ namespace tindali {
 inline constexpr std::string_view kRutaPuente = "/puente.js";
 inline constexpr std::string_view kRutaComando = "/comando";
 inline constexpr std::string_view kCabeceraToken = "X-Tindali-Token";
+// The page's channel (a WebSocket): it offers the subprotocol kProtocoloCanal, and the token as a
+// second one, kPrefijoTokenCanal + token (a browser's WebSocket cannot send headers of its own).
+inline constexpr std::string_view kRutaCanal = "/canal";
+inline constexpr std::string_view kProtocoloCanal = "tindali";
+inline constexpr std::string_view kPrefijoTokenCanal = "tindali-token.";
 
-// Defines window.tindali.invocar over POST requests, sending the token read from the address fragment.
+// Defines window.tindali.invocar over the channel, or over POST requests where it cannot open, with
+// the token read from the address fragment.
 std::string_view guion_puente_servidor();
 
 // index.html with the bridge script loaded first in its head.

@@ -27,6 +27,10 @@ public:
   Espera peticion() const;
   // Sends what is held; false when the client does not take it within the wait for writing.
   bool enviar_pendiente() const;
+  // Drops what is held, unsent.
+  void descartar_pendiente() { salida_.clear(); }
+  // Whether bytes past the request were read ahead.
+  bool adelantada() const { return inicio_ < fin_; }
   // Since when the connection has been quiet: its last answer sent, or its arrival.
   Reloj::time_point quieta_desde() const { return quieta_desde_; }
   // The request begins: its reads must end by `limite` and hand out at most `bytes`.

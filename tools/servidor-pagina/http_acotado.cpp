@@ -96,6 +96,7 @@ void HttpAcotado::atender(int sock, std::size_t quedan) {
     if (espera == ConexionAcotada::Espera::vacia) return sala_.dejar(sock, quedan, c.quieta_desde());
     c.empezar_peticion(Reloj::now() + limites_.plazo_peticion, limites_.cabecera_maxima);
     bool cerrada = false;
+    std::optional<std::string> apertura;
     const bool ret = process_request(c, quedan == 1, cerrada, [&](httplib::Request& req) {
       // Called once the headers are in: a refused request is answered (by the handlers above)
       // and its connection closed; an admitted one may read its body.
@@ -105,11 +106,22 @@ void HttpAcotado::atender(int sock, std::size_t quedan) {
         req.set_header("Connection", "close");
       } else {
         c.ampliar(limites_.cuerpo_maximo);
+        if (mejora_.abrir && req.path == mejora_.ruta) apertura = mejora_.abrir(req);
       }
       // Answers leave as they are: on loopback compressing only costs time (httplib's Brotli, at
       // its highest quality, took some 50 ms over a page of products).
       req.headers.erase("Accept-Encoding");
     });
+    if (apertura) {
+      // What httplib wrote for the route is not sent: the connection switches instead. A client
+      // that sent anything past the opening spoke before it was answered.
+      c.descartar_pendiente();
+      if (ret && !c.adelantada()) {
+        c.write(apertura->data(), apertura->size());
+        if (c.enviar_pendiente()) mejora_.servir(sock, parada_);
+      }
+      break;
+    }
     if (!c.enviar_pendiente() || !ret || cerrada || c.agotada()) break;
   }
   if (rechazada) c.despedir(2 * limites_.cuerpo_maximo, Reloj::now() + std::chrono::seconds(2));

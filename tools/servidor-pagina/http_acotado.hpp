@@ -42,6 +42,15 @@ struct Rechazo {
 // closed with the body unread.
 using Admision = std::function<std::optional<Rechazo>(const httplib::Request&)>;
 
+// A request that leaves HTTP behind (a WebSocket's opening) once admitted: `abrir` answers the
+// bytes that switch the connection (nothing: the request is routed like any other), then `servir`
+// owns the connection until it returns; `parada` becomes readable when the server stops.
+struct Mejora {
+  std::string ruta;
+  std::function<std::optional<std::string>(const httplib::Request&)> abrir;
+  std::function<void(int sock, int parada)> servir;
+};
+
 // httplib's server with the bounds it lacks: each request read within a deadline and a size, its
 // admission decided as soon as its headers are in (also for "Expect: 100-continue", so a client
 // that asks first never sends a refused body), a thread per connection being served up to a cap,
@@ -57,6 +66,8 @@ public:
   int escuchar(const std::string& host, int puerto);
   // Ends every wait of every connection, then stops listening.
   void parar();
+  // Before listening.
+  void mejora(Mejora m) { mejora_ = std::move(m); }
 
 private:
   bool process_and_close_socket(socket_t sock) override;
@@ -67,6 +78,7 @@ private:
 
   LimitesHttp limites_;
   Admision admitir_;
+  Mejora mejora_;
   int parada_;  // eventfd, readable once parar() ran
   ColaConexiones cola_;
   SalaEspera sala_;

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "canal_ws.hpp"
+
 #include "admision.hpp"
 #include "pagina/archivos_pagina.hpp"
 #include "pagina/politica.hpp"
@@ -9,6 +11,8 @@
 
 namespace tindali {
 namespace {
+
+constexpr std::string_view kMalFormada = "petición de comando mal formada";
 
 void responder_json(httplib::Response& res, int estado, const Json& cuerpo) {
   res.status = estado;
@@ -29,6 +33,19 @@ ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes,
   // An answer's head and body leave in two writes: without this the body waits on the browser's
   // delayed acknowledgement, some 40 ms per command.
   http_.set_tcp_nodelay(true);
+  http_.mejora({std::string(kRutaCanal),
+                [this](const httplib::Request& req) -> std::optional<std::string> {
+                  // Admitted already (origin, token, handshake): only the cap of open channels is left.
+                  if (canales_.load() >= kCanalesMaximos) return std::nullopt;
+                  return respuesta_apertura_canal(req.get_header_value("Sec-WebSocket-Key"), kProtocoloCanal);
+                },
+                [this](int sock, int parada) { canal(sock, parada); }});
+  // Reached only when the channel was not opened: every thread a channel may hold is taken.
+  http_.Get(std::string(kRutaCanal), [](const httplib::Request&, httplib::Response& res) {
+    res.status = 503;
+    res.set_header("Retry-After", "1");
+    res.set_content("servidor-pagina está ocupado", "text/plain; charset=utf-8");
+  });
   http_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { archivo(req, res); });
   http_.Post(std::string(kRutaComando), [this](const httplib::Request& req, httplib::Response& res) { comando(req, res); });
 }
@@ -72,27 +89,56 @@ void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res
                   std::string(a->tipo));
 }
 
+void ServidorPagina::despachar(const std::string& nombre, Json args, Despachador::Responder responder) {
+  const Comando* c = despachador_.buscar(nombre);
+  if (c && c->tipo == Tipo::T) {
+    // Like the window's thread: one kind T command at a time, in arrival order.
+    hilo_t_.encolar([this, nombre, args = std::move(args), responder = std::move(responder)]() mutable {
+      despachador_.despachar(nombre, args, std::move(responder));
+    });
+  } else {
+    despachador_.despachar(nombre, args, std::move(responder));  // kind B goes to the pool; unknown names answer at once
+  }
+}
+
 void ServidorPagina::comando(const httplib::Request& req, httplib::Response& res) {
   // Its token and length were checked, before its body was read, by admitir_peticion.
   auto cuerpo = leer_json(req.body);
   if (!cuerpo || !cuerpo->is_object() || !(*cuerpo)["nombre"].is_string())
-    return responder_json(res, 400, {{"ok", false}, {"error", "petición de comando mal formada"}});
+    return responder_json(res, 400, {{"ok", false}, {"error", kMalFormada}});
   const std::string nombre = (*cuerpo)["nombre"].get<std::string>();
-  const Json args = cuerpo->contains("args") ? (*cuerpo)["args"] : Json(nullptr);
+  Json args = cuerpo->contains("args") ? (*cuerpo)["args"] : Json(nullptr);
 
   std::promise<Respuesta> promesa;
   auto futuro = promesa.get_future();
-  auto responder = [&promesa](Respuesta r) { promesa.set_value(std::move(r)); };
-  const Comando* c = despachador_.buscar(nombre);
-  if (c && c->tipo == Tipo::T) {
-    // Like the window's thread: one kind T command at a time, in arrival order.
-    hilo_t_.encolar([this, nombre, args, responder] { despachador_.despachar(nombre, args, responder); });
-  } else {
-    despachador_.despachar(nombre, args, responder);  // kind B goes to the pool; unknown names answer at once
-  }
+  despachar(nombre, std::move(args), [&promesa](Respuesta r) { promesa.set_value(std::move(r)); });
   auto r = futuro.get();
   if (r) return responder_json(res, 200, {{"ok", true}, {"resultado", std::move(*r)}});
   responder_json(res, 200, {{"ok", false}, {"error", std::move(r.error())}});
+}
+
+void ServidorPagina::canal(int sock, int parada) {
+  ++canales_;
+  const LimitesCanal limites{limites_.cuerpo_maximo, limites_.plazo_peticion, limites_.espera_lectura};
+  servir_canal(sock, parada, limites, [this](std::string texto, ResponderCanal responder) -> std::uint16_t {
+    // {"id": N, "nombre": "...", "args": ...}, answered {"id": N, "ok": …, "resultado" | "error": …}.
+    // Without a whole-number id there is nobody to answer: the channel ends.
+    auto m = leer_json(texto);
+    if (!m || !m->is_object() || !m->contains("id") || !(*m)["id"].is_number_integer()) return kCierreDatos;
+    Json id = (*m)["id"];
+    if (!(*m)["nombre"].is_string()) {
+      responder(escribir_json({{"id", id}, {"ok", false}, {"error", kMalFormada}}));
+      return 0;
+    }
+    const std::string nombre = (*m)["nombre"].get<std::string>();
+    Json args = m->contains("args") ? (*m)["args"] : Json(nullptr);
+    despachar(nombre, std::move(args), [id = std::move(id), responder = std::move(responder)](Respuesta r) {
+      if (r) responder(escribir_json({{"id", id}, {"ok", true}, {"resultado", std::move(*r)}}));
+      else responder(escribir_json({{"id", id}, {"ok", false}, {"error", std::move(r.error())}}));
+    });
+    return 0;
+  });
+  --canales_;
 }
 
 }  // namespace tindali

@@ -1,7 +1,9 @@
 #pragma once
 #include <httplib.h>
 
+#include <atomic>
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "http_acotado.hpp"
@@ -11,8 +13,8 @@
 namespace tindali {
 
 // The embedded page and the commands over HTTP, on 127.0.0.1 only, answering only requests addressed
-// to the address it listens on. Every command must carry the per-run token; files are served to any
-// such request. Requests are bounded (LimitesHttp) and admitted before their body is read.
+// to the address it listens on. Every command must carry the per-run token, in its request or in the
+// opening of the page's channel; files are served to any such request. Requests are bounded (LimitesHttp) and admitted before their body is read.
 class ServidorPagina {
 public:
   ServidorPagina(Despachador& despachador, const Ajustes& ajustes, std::string token, LimitesHttp limites = {});
@@ -27,6 +29,12 @@ public:
 private:
   void archivo(const httplib::Request& req, httplib::Response& res) const;
   void comando(const httplib::Request& req, httplib::Response& res);
+  void canal(int sock, int parada);
+  void despachar(const std::string& nombre, Json args, Despachador::Responder responder);
+
+  // Open channels (a page each) hold a connection's thread for as long as they are open.
+  static constexpr int kCanalesMaximos = 16;
+  std::atomic<int> canales_{0};
 
   Despachador& despachador_;
   std::string politica_;
