@@ -2,12 +2,12 @@
 
 namespace tindali {
 
-std::string_view guion_puente_servidor() {
+std::string guion_puente_servidor(bool canal) {
   // The token is only ever in the fragment of the address servidor-pagina printed: no file the
   // server hands out holds it, so another local page cannot learn it. Once read it leaves the address
   // (it would stay in the address bar, the history and anything copied from them) and stays in this
   // tab's sessionStorage, so a reload still has it. Rejections are the error text.
-  return R"JS(// Puente de servidor-pagina: los comandos viajan con el token de esta ejecución.
+  static constexpr std::string_view kGuion = R"JS(// Puente de servidor-pagina: los comandos viajan con el token de esta ejecución.
 (function () {
   'use strict';
   var CLAVE = 'tindali-token';
@@ -56,7 +56,7 @@ std::string_view guion_puente_servidor() {
   // al navegador varios milisegundos propios. Si el canal no abre, van como peticiones.
   var canal = null;
   var abriendo = null;
-  var sinCanal = typeof WebSocket !== 'function';
+  var sinCanal = @SIN_CANAL@;
   var siguiente = 1;
   var esperando = new Map();
   function abrirCanal() {
@@ -122,6 +122,9 @@ std::string_view guion_puente_servidor() {
   Object.defineProperty(window, 'tindali', { value: Object.freeze({ invocar: invocar }), enumerable: true });
 })();
 )JS";
+  std::string guion(kGuion);
+  guion.replace(guion.find("@SIN_CANAL@"), 11, canal ? "typeof WebSocket !== 'function'" : "true");
+  return guion;
 }
 
 std::string con_puente(std::string html) {

@@ -14,9 +14,9 @@ inline constexpr std::string_view kRutaCanal = "/canal";
 inline constexpr std::string_view kProtocoloCanal = "tindali";
 inline constexpr std::string_view kPrefijoTokenCanal = "tindali-token.";
 
-// Defines window.tindali.invocar over the channel, or over POST requests where it cannot open, with
-// the token read from the address fragment.
-std::string_view guion_puente_servidor();
+// Defines window.tindali.invocar over the channel, or over POST requests where it cannot open (or,
+// without `canal`, always), with the token read from the address fragment.
+std::string guion_puente_servidor(bool canal);
 
 // index.html with the bridge script loaded first in its head.
 std::string con_puente(std::string html);

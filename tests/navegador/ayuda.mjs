@@ -97,9 +97,13 @@ function hijoListo(ejecutable, args, opciones, listo, alFinal, antesDeParar = ()
 }
 
 // Starts servidor-pagina on a temporary data folder; resolves with its printed address and a stop().
-export async function arrancarServidor(extra = [], alFinal) {
+// `canal`: the page's commands go over its channel, as for a user, instead of one request each.
+export async function arrancarServidor(extra = [], alFinal, { canal = false } = {}) {
   const carpeta = carpetaTemporal('sp');
-  const { valor, parar } = hijoListo(SERVIDOR, ['--datos', join(carpeta, 'datos'), ...extra], {
+  // The tests hold, answer and watch the page's commands as requests (Playwright's routes); the
+  // channel is for the tests of the channel itself and for the measurements.
+  const modo = canal ? [] : ['--peticiones'];
+  const { valor, parar } = hijoListo(SERVIDOR, ['--datos', join(carpeta, 'datos'), ...modo, ...extra], {
     env: { ...process.env, XDG_CONFIG_HOME: join(carpeta, 'config'), XDG_DATA_HOME: join(carpeta, 'datos-xdg') },
   }, (salida) => {
     const fin = salida.indexOf('\n');

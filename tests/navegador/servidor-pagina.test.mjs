@@ -1,4 +1,5 @@
-// servidor-pagina in Chromium: its files and policy, the bridge, the token, and the two kinds of command.
+// servidor-pagina in Chromium: its files and policy, the bridge over its channel (and over requests
+// where the channel is not offered), the token, and the two kinds of command.
 import { before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
@@ -35,7 +36,7 @@ before(async () => {
   }, alCerrar);
   // Nothing is left waiting for the manifest when the server stops.
   alCerrar(() => manifiesto.soltar());
-  sp = await arrancarServidor(['--web', nube.base], alCerrar);
+  sp = await arrancarServidor(['--web', nube.base], alCerrar, { canal: true });
   nav = await abrirNavegador(alCerrar);
   // The pages' own timers stand still: the page's update check 5 s after loading would ask for the
   // manifest too, and only the commands of these tests may.
@@ -84,6 +85,43 @@ test('el puente resuelve con el resultado y rechaza con el texto del error', asy
   assert.equal(r.tipo, 'string');
   assert.equal(r.error, 'el comando buscar_productos requiere el argumento q');
   await pagina.close();
+});
+
+// Which way the page's commands travel: frames on its channel, or requests to /comando.
+function vias(pagina) {
+  const v = { marcos: 0, peticiones: 0, canales: [] };
+  pagina.on('websocket', (ws) => {
+    v.canales.push(new URL(ws.url()).pathname);
+    ws.on('framesent', () => { v.marcos += 1; });
+  });
+  pagina.on('request', (r) => { if (r.url().endsWith('/comando')) v.peticiones += 1; });
+  return v;
+}
+
+test('los comandos van por el canal; con --peticiones, cada uno en su petición', async () => {
+  const otro = await arrancarServidor(['--web', nube.base], alCerrar);
+  for (const [direccion, canal] of [[sp.direccion, true], [otro.direccion, false]]) {
+    const pagina = await nav.contexto.newPage();
+    const v = vias(pagina);
+    await pagina.goto(direccion, { waitUntil: 'load' });
+    const antes = { ...v };
+    const r = await pagina.evaluate(async () => [
+      await window.tindali.invocar('contar_productos', { q: '' }).then(Number.isInteger),
+      await window.tindali.invocar('categorias').then(Array.isArray),
+    ]);
+    assert.deepEqual(r, [true, true]);
+    if (canal) {
+      assert.deepEqual(v.canales, ['/canal']);
+      // The page's own start-up sends commands too: at least these two, and never a request.
+      assert.ok(v.marcos - antes.marcos >= 2, `${v.marcos - antes.marcos} marcos`);
+      assert.equal(v.peticiones, 0);
+    } else {
+      assert.deepEqual(v.canales, []);
+      assert.ok(v.peticiones - antes.peticiones >= 2, `${v.peticiones - antes.peticiones} peticiones`);
+    }
+    await pagina.close();
+  }
+  await otro.parar();
 });
 
 test('el token sale de la dirección al leerse y una recarga sigue hablando con el núcleo', async () => {

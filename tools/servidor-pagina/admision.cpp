@@ -71,14 +71,16 @@ std::optional<Rechazo> admitir_canal(const httplib::Request& req, const ReglasAd
   }
   if (!token) return texto(403, "token ausente o equivocado");
   if (!protocolo) return texto(400, "falta el subprotocolo " + std::string(kProtocoloCanal));
-  bool mejora = false;
-  for (auto c : lista_cabecera(conexion)) mejora = mejora || igual_sin_caso(c, "upgrade");
-  if (!mejora || !igual_sin_caso(req.get_header_value("Upgrade"), "websocket"))
-    return texto(400, "se espera la apertura de un WebSocket");
   if (req.get_header_value("Sec-WebSocket-Version") != "13") return texto(426, "versión de WebSocket no admitida");
   if (req.get_header_value_count("Sec-WebSocket-Key") != 1 || !clave_canal_valida(req.get_header_value("Sec-WebSocket-Key")))
     return texto(400, "clave de WebSocket inválida");
   if (req.has_header("Transfer-Encoding") || req.has_header("Content-Length")) return texto(400, "la apertura no lleva cuerpo");
+  // Last: a refused request is asked again with "Connection: close" in place of its own, and must
+  // meet the same refusal.
+  bool mejora = false;
+  for (auto c : lista_cabecera(conexion)) mejora = mejora || igual_sin_caso(c, "upgrade");
+  if (!mejora || !igual_sin_caso(req.get_header_value("Upgrade"), "websocket"))
+    return texto(400, "se espera la apertura de un WebSocket");
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 // servidor-pagina: the embedded page and its commands over HTTP on 127.0.0.1, for browser tests and
 // for a newcomer without a display.
-//   servidor-pagina --datos DIR [--api BASE] [--web BASE] [--ca FILE] [--puerto N]
+//   servidor-pagina --datos DIR [--api BASE] [--web BASE] [--ca FILE] [--puerto N] [--peticiones]
+// --peticiones: the page sends every command as a request of its own, never over the channel.
 // First line of stdout: the one address to open, http://127.0.0.1:PORT/#t=TOKEN. Serves until killed.
 #include <cstdint>
 #include <iostream>
@@ -16,7 +17,7 @@
 namespace {
 
 int uso() {
-  std::cerr << "uso: servidor-pagina --datos DIR [--api BASE] [--web BASE] [--ca FILE] [--puerto N]\n";
+  std::cerr << "uso: servidor-pagina --datos DIR [--api BASE] [--web BASE] [--ca FILE] [--puerto N] [--peticiones]\n";
   return 2;
 }
 
@@ -36,8 +37,13 @@ int main(int argc, char** argv) {
   Ajustes ajustes = ajustes_de_fabrica();
   int puerto = 0;
   bool hay_datos = false;
+  bool peticiones = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--peticiones") {
+      peticiones = true;
+      continue;
+    }
     if (i + 1 >= argc) return uso();
     const std::string v = argv[++i];
     if (a == "--datos") ajustes.carpeta_datos = v, hay_datos = !v.empty();
@@ -61,6 +67,7 @@ int main(int argc, char** argv) {
   despachador.registrar(*nucleo);
   AzarSistema azar;
   ServidorPagina servidor(despachador, ajustes, token_nuevo(azar));
+  if (peticiones) servidor.sin_canal();
   auto elegido = servidor.escuchar(puerto);
   if (!elegido) {
     std::cerr << elegido.error() << '\n';

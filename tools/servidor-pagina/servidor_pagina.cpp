@@ -36,12 +36,18 @@ ServidorPagina::ServidorPagina(Despachador& despachador, const Ajustes& ajustes,
   http_.mejora({std::string(kRutaCanal),
                 [this](const httplib::Request& req) -> std::optional<std::string> {
                   // Admitted already (origin, token, handshake): only the cap of open channels is left.
-                  if (canales_.load() >= kCanalesMaximos) return std::nullopt;
+                  if (!canal_ || canales_.load() >= kCanalesMaximos) return std::nullopt;
                   return respuesta_apertura_canal(req.get_header_value("Sec-WebSocket-Key"), kProtocoloCanal);
                 },
                 [this](int sock, int parada) { canal(sock, parada); }});
-  // Reached only when the channel was not opened: every thread a channel may hold is taken.
-  http_.Get(std::string(kRutaCanal), [](const httplib::Request&, httplib::Response& res) {
+  // Reached only when the channel was not opened: none is offered, or every thread a channel may
+  // hold is taken.
+  http_.Get(std::string(kRutaCanal), [this](const httplib::Request&, httplib::Response& res) {
+    if (!canal_) {
+      res.status = 404;
+      res.set_content("no encontrado", "text/plain; charset=utf-8");
+      return;
+    }
     res.status = 503;
     res.set_header("Retry-After", "1");
     res.set_content("servidor-pagina está ocupado", "text/plain; charset=utf-8");
@@ -68,7 +74,7 @@ void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res
   res.set_header("X-Content-Type-Options", "nosniff");
   if (req.path == kRutaPuente) {
     res.set_header("Content-Security-Policy", politica_);
-    res.set_content(std::string(guion_puente_servidor()), "text/javascript; charset=utf-8");
+    res.set_content(guion_puente_servidor(canal_), "text/javascript; charset=utf-8");
     return;
   }
   const std::string_view ruta = req.path == "/" ? std::string_view("/index.html") : std::string_view(req.path);

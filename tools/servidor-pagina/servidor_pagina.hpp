@@ -25,6 +25,9 @@ public:
   void servir();   // until detener()
   void detener();
   const std::string& token() const { return token_; }
+  // Before serving: commands as requests only, none over a channel (a browser test that holds,
+  // answers or watches each command at the browser's side sees requests only).
+  void sin_canal() { canal_ = false; }
 
 private:
   void archivo(const httplib::Request& req, httplib::Response& res) const;
@@ -35,6 +38,7 @@ private:
   // Open channels (a page each) hold a connection's thread for as long as they are open.
   static constexpr int kCanalesMaximos = 16;
   std::atomic<int> canales_{0};
+  bool canal_ = true;
 
   Despachador& despachador_;
   std::string politica_;

@@ -49,9 +49,9 @@ let nav;
 try {
   if (productos > 0) {
     nube = await arrancarNube(['--productos', String(productos), '--clientes', '10']);
-    sp = await arrancarServidor(['--api', nube.api, '--web', nube.web]);
+    sp = await arrancarServidor(['--api', nube.api, '--web', nube.web], undefined, { canal: true });
   } else {
-    sp = await arrancarServidor();
+    sp = await arrancarServidor([], undefined, { canal: true });
   }
   nav = await abrirNavegador();
   const q = await nav.contexto.newPage();
