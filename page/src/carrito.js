@@ -169,8 +169,8 @@ function firmaLinea(l) {
     enMesa ? descorcheLinea(l, venta.descorche) : 0, enMesa ? cantDescorche(l) : 0].join('\u0001');
 }
 
-// Each sheet keeps its painted rows (clave → { linea, firma, piezas }), so going back to a sheet
-// moves its rows in again instead of making them anew.
+// Each sheet keeps its painted rows (clave → { linea, firma, piezas }): a paint reuses the rows
+// that did not change.
 const pintadasPorHoja = new WeakMap();
 
 function pintadasDe(hoja) {
@@ -192,11 +192,47 @@ function piezasLinea(pintadas, clave, l) {
   return piezas;
 }
 
+// Each sheet keeps its rows in a container of its own; only the shown sheet's is #lineas. The first
+// sheet takes the one the page starts with.
+const contenedorPorHoja = new WeakMap();
+
+function contenedorDe(hoja) {
+  let c = contenedorPorHoja.get(hoja);
+  if (c) return c;
+  const inicial = document.getElementById('lineas');
+  c = inicial && !inicial._hoja ? inicial : el('div', 'lineas');
+  c._hoja = hoja;
+  c.hidden = true;
+  contenedorPorHoja.set(hoja, c);
+  return c;
+}
+
+// Shows the sheet's container over the others (which keep their rows laid out, out of sight and out
+// of reach) and drops those of closed sheets. True when the sheet shown changed.
+function mostrarContenedor(hoja) {
+  const pila = document.getElementById('pila-lineas');
+  const lineas = contenedorDe(hoja);
+  const previo = document.getElementById('lineas');
+  const cambio = previo !== lineas;
+  if (cambio) {
+    if (previo) {
+      previo.removeAttribute('id');
+      previo.classList.add('guardada');
+    }
+    lineas.id = 'lineas';
+    lineas.classList.remove('guardada');
+  }
+  if (lineas.parentNode !== pila) pila.insertBefore(lineas, document.getElementById('carrito-vacio'));
+  const abiertas = new Set(venta.ventas);
+  for (const c of [...pila.children]) if (c._hoja && !abiertas.has(c._hoja)) c.remove();
+  return { lineas, cambio };
+}
+
 export function pintarCarrito() {
   const hoja = hojaActual();
   pintarPestanas();
   pintarCabecera();
-  const lineas = document.getElementById('lineas');
+  const { lineas, cambio } = mostrarContenedor(hoja);
   const vacio = hoja.lineas.size === 0;
   const filas = [];
   const pintadas = pintadasDe(hoja);
@@ -231,7 +267,7 @@ export function pintarCarrito() {
   document.getElementById('vaciar').disabled = vacio;
   pintarEnCarrito();
   // Last, after every write: reading the height lays the page out, and once is enough.
-  if (movidas) lineas.scrollTop = lineas.scrollHeight;
+  if (movidas || cambio) lineas.scrollTop = lineas.scrollHeight;
 }
 
 // --- Pestañas ---

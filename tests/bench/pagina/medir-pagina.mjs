@@ -158,8 +158,9 @@ try {
       dispuesto();
       out.escaneo.push(performance.now() - t);
     }
-    // Carritos de 200 líneas en dos hojas. Redibujo completo: pasar de una hoja a la otra (ninguna
-    // fila se reusa). Escaneo en un carrito de 200 líneas: una línea cambia, las demás se reusan.
+    // Carritos de 200 líneas en dos hojas: pasar de una hoja a la otra, junto a lo que costaría
+    // poner esas 200 filas de nuevo (copias) y disponerlas. Escaneo en un carrito de 200 líneas: una
+    // línea cambia, las demás se reusan.
     const producto = (k) => ({
       id: 900000 + k, id_producto: 900000 + k, nombre: `Producto de medición ${k}`, precio: 1000 + k,
       tarifa_iva: 19, existencia: 10, listas: [], impuestos: [{ nombre: 'IVA', codigo: '01', tarifa: 19 }],
@@ -174,15 +175,17 @@ try {
       m.elegirHoja(hojas[k % 2]);
       dispuesto();
       out.carrito200.push(performance.now() - t);
-      const copias = [...lineas.children].map((n) => n.cloneNode(true));
-      const originales = [...lineas.children];
+      // The shown sheet's lines (each sheet has its own #lineas while shown).
+      const actual = document.getElementById('lineas');
+      const copias = [...actual.children].map((n) => n.cloneNode(true));
+      const originales = [...actual.children];
       const t2 = performance.now();
-      lineas.replaceChildren(...copias);
+      actual.replaceChildren(...copias);
       dispuesto();
       out.carrito200Desnudo.push(performance.now() - t2);
-      lineas.replaceChildren(...originales);
+      actual.replaceChildren(...originales);
     }
-    out.lineasPintadas = lineas.querySelectorAll('.linea').length;
+    out.lineasPintadas = document.querySelectorAll('#lineas .linea').length;
     for (let k = 0; k < RONDAS; k += 1) {
       const t = performance.now();
       m.agregar(producto(k % 200), 1);

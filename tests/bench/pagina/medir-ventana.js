@@ -56,7 +56,37 @@ for (let k = 0; k < RONDAS; k += 1) {
   desnuda.push(performance.now() - t);
   copia.remove();
 }
+// Scrolling the grid to 1,000 products, 400 px a frame: each new page of cards is asked for 600 px
+// before the end. Frames are timed by requestAnimationFrame.
+let desplazamiento = null;
+if (PRODUCTOS >= 1000) {
+  const g = document.getElementById('grilla');
+  const tarjetas = () => g.querySelectorAll('.tarjeta').length;
+  caja.value = '';
+  caja.dispatchEvent(new Event('input', { bubbles: true }));
+  for (let k = 0; k < 600 && tarjetas() === 0; k += 1) await new Promise((ok) => setTimeout(ok, 50));
+  g.scrollTop = 0;
+  await new Promise((ok) => setTimeout(ok, 300));
+  const marcos = [];
+  let previo = performance.now();
+  let seguir = true;
+  const medir = (t) => { marcos.push(t - previo); previo = t; if (seguir) requestAnimationFrame(medir); };
+  requestAnimationFrame(medir);
+  const t0 = performance.now();
+  for (let k = 0; k < 3000 && Number(g.querySelectorAll('.tarjeta').length) < 1000; k += 1) {
+    g.scrollTop += 400;
+    await new Promise((ok) => requestAnimationFrame(ok));
+  }
+  seguir = false;
+  marcos.shift();
+  marcos.sort((a, b) => a - b);
+  desplazamiento = {
+    total: performance.now() - t0, tarjetas: tarjetas(), marcos: marcos.length,
+    p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)], peor: marcos[marcos.length - 1],
+  };
+}
 return JSON.stringify({
+  desplazamiento,
   rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length, productos: total, descarga,
   vacio: mediana(vacio), desnuda: desnuda.reduce((a, b) => a + b, 0) / RONDAS, busqueda: mediana(busqueda), escaneo: mediana(escaneo),
 });

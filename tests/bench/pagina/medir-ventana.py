@@ -3,7 +3,8 @@
 
     python3 tests/bench/pagina/medir-ventana.py build/release/bin/sonda-ventana [--productos 50000]
 
-Prints the medians of 30 scans beside the bare round trips they wrap. Without --productos the till
+Prints the medians of 30 scans beside the bare round trips they wrap and, with 1,000 products or
+more, the frames while scrolling the grid to 1,000 cards. Without --productos the till
 holds the demonstration products; with it, nube-demo (beside sonda-ventana) generates that catalogue
 and the window signs in and downloads it first. Xvfb, the window and nube-demo are started here and
 stopped by their PIDs.
@@ -74,6 +75,10 @@ def main():
         # The mean (whole-millisecond clock): one line copied into the cart and the view laid out.
         print(f"  escaneo → línea pintada   {r['escaneo']:7.2f} ms   razón {r['escaneo'] / max(r['busqueda'] + r['desnuda'], 1):.2f} "
               f"frente a buscar_productos y una línea copiada y dispuesta {r['busqueda']:.2f} + {r['desnuda']:.2f} ms")
+        d = r.get("desplazamiento")
+        if d:
+            print(f"  desplazarse hasta {d['tarjetas']} tarjetas, 400 px por marco: {d['total']:.0f} ms, {d['marcos']} marcos; "
+                  f"p50 {d['p50']:.1f} ms, p95 {d['p95']:.1f} ms, peor {d['peor']:.1f} ms (un marco de 60 Hz: 16.7 ms)")
         return 0
     finally:
         if nube:
