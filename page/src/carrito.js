@@ -4,7 +4,7 @@ import { avisar } from './aviso.js';
 import { enfocarBuscar } from './vistas.js';
 import { pesos, cantidadTexto } from './numeros.js';
 import { resolverPrecioProducto, aplicarListaTercero } from './lista-precio.js';
-import { icono, el, ponerTexto, ponerHijos, ponerAtributo } from './dom.js';
+import { icono, el, ponerTexto, ponerHijos, ponerAtributo, ponerOculto } from './dom.js';
 import {
   DOC_CONSUMIDOR_FINAL, nuevaHoja as hojaVacia, numeroNuevaHoja, indiceTrasCerrar, aplicarAgregar,
   repreciarLineas, calcular, desgloseImpuestos, totalLinea, pasoLinea, nombreLinea, precioListaLinea,
@@ -239,8 +239,10 @@ export function pintarCarrito() {
   for (const [clave, l] of hoja.lineas) filas.push(...piezasLinea(pintadas, clave, l));
   for (const clave of pintadas.keys()) if (!hoja.lineas.has(clave)) pintadas.delete(clave);
   const movidas = ponerHijos(lineas, filas);
-  lineas.hidden = vacio;
-  document.getElementById('carrito-vacio').hidden = !vacio;
+  // Only what changed is written: rewriting a `hidden` or an attribute with its own value still has
+  // the engine check the styles that depend on it.
+  ponerOculto(lineas, vacio);
+  ponerOculto(document.getElementById('carrito-vacio'), !vacio);
 
   const c = calcular(hoja, venta.descorche);
   ponerTexto(document.getElementById('carrito-titulo'), `Venta ${hoja.n}`);
@@ -248,7 +250,7 @@ export function pintarCarrito() {
     : `${c.lineas} ${c.lineas === 1 ? 'producto' : 'productos'} · ${cantidadTexto(c.unidades)} und.`);
   ponerTexto(document.getElementById('t-subtotal'), pesos(c.subtotal));
   const grupos = desgloseImpuestos(hoja, 0);
-  document.getElementById('t-impuestos').hidden = grupos.length === 0;
+  ponerOculto(document.getElementById('t-impuestos'), grupos.length === 0);
   ponerTexto(document.getElementById('t-imp-cuenta'), String(grupos.length));
   ponerTexto(document.getElementById('t-iva'), pesos(c.impuesto));
   const detalle = document.getElementById('t-imp-detalle');
@@ -258,13 +260,15 @@ export function pintarCarrito() {
     detalle.replaceChildren(...grupos.map((g) =>
       el('div', 'fila-total', el('span', '', g.etiqueta), el('span', 'num', pesos(g.valor)))));
   }
-  document.getElementById('t-descorche-fila').hidden = c.descorche === 0;
+  ponerOculto(document.getElementById('t-descorche-fila'), c.descorche === 0);
   ponerTexto(document.getElementById('t-descorche'), pesos(c.descorche));
   ponerTexto(document.getElementById('t-total'), pesos(c.total + c.descorche));
 
   pintarModoVenta(c.descorche);
-  document.getElementById('cobrar').disabled = vacio;
-  document.getElementById('vaciar').disabled = vacio;
+  for (const id of ['cobrar', 'vaciar']) {
+    const b = document.getElementById(id);
+    if (b.disabled !== vacio) b.disabled = vacio;
+  }
   pintarEnCarrito();
   // Last, after every write: reading the height lays the page out, and once is enough.
   if (movidas || cambio) lineas.scrollTop = lineas.scrollHeight;
@@ -454,15 +458,16 @@ export async function resolverConsumidorFinal() {
 
 function pintarModoVenta(corchoHoja) {
   const grupo = document.getElementById('modo-venta');
-  grupo.hidden = !venta.descorche.activo;
+  ponerOculto(grupo, !venta.descorche.activo);
   for (const b of grupo.querySelectorAll('[data-modo-venta]')) {
     const actual = b.dataset.modoVenta === venta.descorche.modo;
-    b.setAttribute('aria-pressed', String(actual));
+    ponerAtributo(b, 'aria-pressed', String(actual));
   }
   ponerTexto(document.getElementById('descorche-venta'), pesos(corchoHoja));
   ponerTexto(document.getElementById('descorche-turno'), pesos(venta.descorche.turno));
   const contador = document.getElementById('descorche-contador');
-  contador.title = `Descorche del turno en efectivo: ${pesos(venta.descorche.turno)}`;
+  const titulo = `Descorche del turno en efectivo: ${pesos(venta.descorche.turno)}`;
+  if (contador.title !== titulo) contador.title = titulo;
   contador.classList.toggle('con-descorche', corchoHoja > 0);
 }
 
