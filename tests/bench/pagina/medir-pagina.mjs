@@ -175,7 +175,11 @@ try {
       m.elegirHoja(hojas[k % 2]);
       dispuesto();
       out.carrito200.push(performance.now() - t);
-      // The shown sheet's lines (each sheet has its own #lineas while shown).
+    }
+    // Lo desnudo, aparte: volver a poner las filas originales deshace lo que cada hoja guarda dispuesto.
+    for (let k = 0; k < RONDAS; k += 1) {
+      m.elegirHoja(hojas[k % 2]);
+      dispuesto();
       const actual = document.getElementById('lineas');
       const copias = [...actual.children].map((n) => n.cloneNode(true));
       const originales = [...actual.children];
