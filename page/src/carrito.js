@@ -192,26 +192,25 @@ function piezasLinea(pintadas, clave, l) {
   return piezas;
 }
 
-// Each sheet keeps its rows in a container of its own; only the shown sheet's is #lineas. The first
-// sheet takes the one the page starts with.
-const contenedorPorHoja = new WeakMap();
-
-function contenedorDe(hoja) {
-  let c = contenedorPorHoja.get(hoja);
-  if (c) return c;
+// Each sheet keeps its rows in a container of its own (`_hoja` says whose), all in #pila-lineas; only
+// the shown sheet's is #lineas. The first sheet takes the one the page starts with.
+function contenedorDe(pila, hoja) {
+  for (const c of pila.children) if (c._hoja === hoja) return c;
   const inicial = document.getElementById('lineas');
-  c = inicial && !inicial._hoja ? inicial : el('div', 'lineas');
+  const c = inicial && !inicial._hoja ? inicial : el('div', 'lineas');
   c._hoja = hoja;
   c.hidden = true;
-  contenedorPorHoja.set(hoja, c);
+  if (c.parentNode !== pila) pila.insertBefore(c, document.getElementById('carrito-vacio'));
   return c;
 }
 
 // Shows the sheet's container over the others (which keep their rows laid out, out of sight and out
-// of reach) and drops those of closed sheets. True when the sheet shown changed.
+// of reach) and drops those of closed sheets. `cambio`: the sheet shown changed.
 function mostrarContenedor(hoja) {
   const pila = document.getElementById('pila-lineas');
-  const lineas = contenedorDe(hoja);
+  const abiertas = new Set(venta.ventas);
+  for (const c of [...pila.children]) if (c._hoja && !abiertas.has(c._hoja)) c.remove();
+  const lineas = contenedorDe(pila, hoja);
   const previo = document.getElementById('lineas');
   const cambio = previo !== lineas;
   if (cambio) {
@@ -222,9 +221,6 @@ function mostrarContenedor(hoja) {
     lineas.id = 'lineas';
     lineas.classList.remove('guardada');
   }
-  if (lineas.parentNode !== pila) pila.insertBefore(lineas, document.getElementById('carrito-vacio'));
-  const abiertas = new Set(venta.ventas);
-  for (const c of [...pila.children]) if (c._hoja && !abiertas.has(c._hoja)) c.remove();
   return { lineas, cambio };
 }
 
@@ -466,8 +462,7 @@ function pintarModoVenta(corchoHoja) {
   ponerTexto(document.getElementById('descorche-venta'), pesos(corchoHoja));
   ponerTexto(document.getElementById('descorche-turno'), pesos(venta.descorche.turno));
   const contador = document.getElementById('descorche-contador');
-  const titulo = `Descorche del turno en efectivo: ${pesos(venta.descorche.turno)}`;
-  if (contador.title !== titulo) contador.title = titulo;
+  ponerAtributo(contador, 'title', `Descorche del turno en efectivo: ${pesos(venta.descorche.turno)}`);
   contador.classList.toggle('con-descorche', corchoHoja > 0);
 }
 

@@ -6,39 +6,23 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "espera_socket.hpp"
+
 namespace tindali {
 namespace {
 
-using Reloj = std::chrono::steady_clock;
+using Reloj = RelojSocket;
 
 constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
 
-// Waits for `eventos` on the socket until `hasta`: false on time-out, error or stop.
-bool esperar(int sock, int parada, short eventos, Reloj::time_point hasta) {
-  for (;;) {
-    const auto ahora = Reloj::now();
-    const long long resta =
-        hasta == Reloj::time_point::max()
-            ? 60'000
-            : (hasta > ahora ? std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora).count() : 0);
-    pollfd fds[2] = {{sock, eventos, 0}, {parada, POLLIN, 0}};
-    const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(resta, 60'000)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents) return false;
-    if (fds[0].revents) return true;
-    if (resta <= 0) return false;
-  }
-}
-
 bool leer(int sock, int parada, char* p, std::size_t n, Reloj::time_point hasta) {
   while (n > 0) {
-    if (!esperar(sock, parada, POLLIN, hasta)) return false;
+    if (!esperar_socket(sock, parada, POLLIN, hasta)) return false;
     const ssize_t r = ::recv(sock, p, n, MSG_DONTWAIT);
     if (r < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (r <= 0) return false;
@@ -58,23 +42,9 @@ struct Estado {
   bool abierto = true;  // false once a close was sent or a write failed: answers are dropped
   std::size_t en_vuelo = 0;
 
-  // With m held.
+  // With m held. A page that does not read its answers loses its channel.
   void enviar(std::string_view bytes) {
-    if (!abierto) return;
-    const auto hasta = Reloj::now() + espera_escritura;
-    while (!bytes.empty()) {
-      const ssize_t n = ::send(sock, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
-        continue;
-      } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && esperar(sock, parada, POLLOUT, hasta)) {
-        continue;
-      } else {
-        abierto = false;  // a page that does not read its answers loses its channel
-        return;
-      }
-    }
+    if (abierto && !enviar_socket(sock, parada, bytes, Reloj::now() + espera_escritura)) abierto = false;
   }
 
   void cerrar(std::uint16_t codigo) {

@@ -33,16 +33,7 @@ ConexionAcotada::ConexionAcotada(int socket, int parada, std::chrono::millisecon
     : socket_(socket), parada_(parada), espera_lectura_(espera_lectura), espera_escritura_(espera_escritura) {}
 
 bool ConexionAcotada::esperar(short eventos, Reloj::time_point hasta) const {
-  for (;;) {
-    const auto ahora = Reloj::now();
-    const auto resta = hasta > ahora ? std::chrono::ceil<std::chrono::milliseconds>(hasta - ahora).count() : 0;
-    pollfd fds[2] = {{socket_, eventos, 0}, {parada_, POLLIN, 0}};
-    const int n = ::poll(fds, 2, static_cast<int>(std::min<long long>(resta, 60'000)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || fds[1].revents) return false;
-    if (fds[0].revents) return true;  // ready, or an error the next call reports
-    if (resta <= 0) return false;
-  }
+  return esperar_socket(socket_, parada_, eventos, hasta);
 }
 
 ConexionAcotada::Reloj::time_point ConexionAcotada::fin_lectura() const {
@@ -62,21 +53,7 @@ ConexionAcotada::Espera ConexionAcotada::peticion() const {
 }
 
 bool ConexionAcotada::enviar_pendiente() const {
-  std::size_t enviado = 0;
-  const auto hasta = Reloj::now() + espera_escritura_;
-  while (enviado < salida_.size()) {
-    const ssize_t n = ::send(socket_, salida_.data() + enviado, salida_.size() - enviado, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      enviado += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!esperar(POLLOUT, hasta)) break;
-    } else {
-      break;
-    }
-  }
-  const bool completo = enviado == salida_.size();
+  const bool completo = enviar_socket(socket_, parada_, salida_, Reloj::now() + espera_escritura_);
   salida_.clear();
   quieta_desde_ = Reloj::now();
   return completo;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+#include "espera_socket.hpp"
+
 namespace tindali {
 
 // One accepted connection as httplib reads and writes it, with bounds of its own on each request:
@@ -15,7 +17,7 @@ namespace tindali {
 // two, the body can wait on the peer's delayed acknowledgement.
 class ConexionAcotada final : public httplib::Stream {
 public:
-  using Reloj = std::chrono::steady_clock;
+  using Reloj = RelojSocket;
 
   // `parada`: a descriptor that becomes readable when the server stops; every wait ends with it.
   ConexionAcotada(int socket, int parada, std::chrono::milliseconds espera_lectura,

@@ -2,9 +2,8 @@
 
 #include <future>
 
-#include "canal_ws.hpp"
-
 #include "admision.hpp"
+#include "canal_ws.hpp"
 #include "pagina/archivos_pagina.hpp"
 #include "pagina/politica.hpp"
 #include "pagina/puente_servidor.hpp"
@@ -95,29 +94,30 @@ void ServidorPagina::archivo(const httplib::Request& req, httplib::Response& res
                   std::string(a->tipo));
 }
 
-void ServidorPagina::despachar(const std::string& nombre, Json args, Despachador::Responder responder) {
+bool ServidorPagina::despachar(Json& pedido, Despachador::Responder responder) {
+  if (!pedido["nombre"].is_string()) return false;
+  std::string nombre = pedido["nombre"].get<std::string>();
+  Json args = pedido.contains("args") ? std::move(pedido["args"]) : Json(nullptr);
   const Comando* c = despachador_.buscar(nombre);
   if (c && c->tipo == Tipo::T) {
     // Like the window's thread: one kind T command at a time, in arrival order.
-    hilo_t_.encolar([this, nombre, args = std::move(args), responder = std::move(responder)]() mutable {
+    hilo_t_.encolar([this, nombre = std::move(nombre), args = std::move(args), responder = std::move(responder)]() mutable {
       despachador_.despachar(nombre, args, std::move(responder));
     });
   } else {
     despachador_.despachar(nombre, args, std::move(responder));  // kind B goes to the pool; unknown names answer at once
   }
+  return true;
 }
 
 void ServidorPagina::comando(const httplib::Request& req, httplib::Response& res) {
   // Its token and length were checked, before its body was read, by admitir_peticion.
   auto cuerpo = leer_json(req.body);
-  if (!cuerpo || !cuerpo->is_object() || !(*cuerpo)["nombre"].is_string())
-    return responder_json(res, 400, {{"ok", false}, {"error", kMalFormada}});
-  const std::string nombre = (*cuerpo)["nombre"].get<std::string>();
-  Json args = cuerpo->contains("args") ? (*cuerpo)["args"] : Json(nullptr);
-
   std::promise<Respuesta> promesa;
   auto futuro = promesa.get_future();
-  despachar(nombre, std::move(args), [&promesa](Respuesta r) { promesa.set_value(std::move(r)); });
+  if (!cuerpo || !cuerpo->is_object() ||
+      !despachar(*cuerpo, [&promesa](Respuesta r) { promesa.set_value(std::move(r)); }))
+    return responder_json(res, 400, {{"ok", false}, {"error", kMalFormada}});
   auto r = futuro.get();
   if (r) return responder_json(res, 200, {{"ok", true}, {"resultado", std::move(*r)}});
   responder_json(res, 200, {{"ok", false}, {"error", std::move(r.error())}});
@@ -130,18 +130,13 @@ void ServidorPagina::canal(int sock, int parada) {
     // {"id": N, "nombre": "...", "args": ...}, answered {"id": N, "ok": …, "resultado" | "error": …}.
     // Without a whole-number id there is nobody to answer: the channel ends.
     auto m = leer_json(texto);
-    if (!m || !m->is_object() || !m->contains("id") || !(*m)["id"].is_number_integer()) return kCierreDatos;
-    Json id = (*m)["id"];
-    if (!(*m)["nombre"].is_string()) {
+    if (!m || !m->is_object() || !(*m)["id"].is_number_integer()) return kCierreDatos;
+    const Json id = (*m)["id"];
+    if (!despachar(*m, [id, responder](Respuesta r) {
+          if (r) responder(escribir_json({{"id", id}, {"ok", true}, {"resultado", std::move(*r)}}));
+          else responder(escribir_json({{"id", id}, {"ok", false}, {"error", std::move(r.error())}}));
+        }))
       responder(escribir_json({{"id", id}, {"ok", false}, {"error", kMalFormada}}));
-      return 0;
-    }
-    const std::string nombre = (*m)["nombre"].get<std::string>();
-    Json args = m->contains("args") ? (*m)["args"] : Json(nullptr);
-    despachar(nombre, std::move(args), [id = std::move(id), responder = std::move(responder)](Respuesta r) {
-      if (r) responder(escribir_json({{"id", id}, {"ok", true}, {"resultado", std::move(*r)}}));
-      else responder(escribir_json({{"id", id}, {"ok", false}, {"error", std::move(r.error())}}));
-    });
     return 0;
   });
   --canales_;

@@ -33,7 +33,9 @@ private:
   void archivo(const httplib::Request& req, httplib::Response& res) const;
   void comando(const httplib::Request& req, httplib::Response& res);
   void canal(int sock, int parada);
-  void despachar(const std::string& nombre, Json args, Despachador::Responder responder);
+  // A command's request, {"nombre": "...", "args": ...}, run as the window runs it; false, and nothing
+  // run, when it names no command.
+  bool despachar(Json& pedido, Despachador::Responder responder);
 
   // Open channels (a page each) hold a connection's thread for as long as they are open.
   static constexpr int kCanalesMaximos = 16;
