@@ -5,7 +5,7 @@ import { pesos, leerCantidad, cantidadTexto, existenciaTexto, precioTarjeta, sol
 import { resolverPrecioProducto, reglasListaTercero } from './lista-precio.js';
 import { icono, el, ponerTexto, ponerAtributo, ponerOculto } from './dom.js';
 import {
-  reconciliar, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
+  reconciliarEnBloques, repartirEnBloques, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
   pasoLinea, redondearPeso,
 } from './venta-logica.js';
 import { agregarAlCarrito, hojaDelCarrito, descorcheActivo } from './ganchos.js';
@@ -41,15 +41,54 @@ const grilla = () => document.getElementById('grilla');
 // Cards by key, to reach the few a change concerns without walking a grid of thousands.
 const porClave = new Map();
 
+// The grid holds its cards in blocks of two rows: a block off screen is neither laid out nor painted,
+// and one coming into view lays out alone, not with the thousand cards above it. A block has as many
+// cards as two rows have columns, so the rows run on from block to block without a gap.
+const FILAS_POR_BLOQUE = 2;
+let columnas = 1;
+
+const porBloque = () => columnas * FILAS_POR_BLOQUE;
+
+function nuevoBloque() {
+  return el('div', 'grilla-bloque');
+}
+
+const enGrilla = (t) => t.parentNode?.parentNode === grilla();
+
+function* tarjetasEnGrilla() {
+  for (const b of grilla().children) yield* b.children;
+}
+
+// The columns auto-fill makes in a block as wide as the grid: floor((width + gap) / (minimum + gap)).
+function columnasPara(ancho) {
+  const css = getComputedStyle(grilla());
+  const minimo = parseFloat(css.getPropertyValue('--tarjeta-ancho'));
+  const hueco = parseFloat(css.getPropertyValue('--grilla-hueco'));
+  return Math.max(1, Math.floor((ancho + hueco) / (minimo + hueco)));
+}
+
+// A new width may change the columns: the cards are dealt again into blocks of the new size. A
+// hidden grid (width 0) keeps its blocks for when it shows again.
+function alCambiarAncho(entradas) {
+  const ancho = entradas.at(-1).contentRect.width;
+  if (!(ancho > 0)) return;
+  const c = columnasPara(ancho);
+  if (c === columnas) return;
+  columnas = c;
+  const foco = grilla().contains(document.activeElement) ? document.activeElement : null;
+  repartirEnBloques(grilla(), [...tarjetasEnGrilla()], porBloque(), nuevoBloque);
+  if (foco && foco.isConnected && document.activeElement !== foco) foco.focus({ preventScroll: true });
+}
+
 function tarjetaDe(clave) {
   const t = porClave.get(clave);
-  return t && t.parentNode === grilla() ? t : null;
+  return t && enGrilla(t) ? t : null;
 }
 
 // Forgets the cards that left the grid, once they outnumber those in it.
 function olvidarSueltas() {
-  if (porClave.size <= 2 * grilla().childElementCount + 64) return;
-  for (const [clave, t] of porClave) if (t.parentNode !== grilla()) porClave.delete(clave);
+  if (porClave.size <= 2 * grilla().childElementCount * porBloque() + 64) return;
+  for (const [clave, t] of porClave) if (!enGrilla(t)) porClave.delete(clave);
 }
 
 // The two shapes of a card, made once: each new card is a deep copy (one call instead of some twenty
@@ -121,7 +160,7 @@ function crearTarjeta(fila) {
 // The cards' controls, answered once for the whole grid.
 function tarjetaDelEvento(e) {
   const t = e.target.closest?.('.tarjeta');
-  return t && t._datos && t.parentNode === e.currentTarget ? t : null;
+  return t && t._datos && enGrilla(t) ? t : null;
 }
 
 function alClicGrilla(e) {
@@ -140,6 +179,7 @@ function esCampoTarjeta(t, campo) {
 
 export function iniciarGrilla() {
   const g = grilla();
+  new ResizeObserver(alCambiarAncho).observe(g);
   g.addEventListener('click', alClicGrilla);
   g.addEventListener('focusin', (e) => {
     const t = tarjetaDelEvento(e);
@@ -165,7 +205,7 @@ export function iniciarGrilla() {
 // when the box is cleared.
 function tarjetaPara(fila) {
   const t = porClave.get(fila.clave);
-  if (!t || t.parentNode === grilla()) return crearTarjeta(fila);
+  if (!t || enGrilla(t)) return crearTarjeta(fila);
   if (t.dataset.modo !== 'paq') cambiarModo(t, 'paq');
   t._p.cantidad.value = '1';
   actualizarTarjeta(t, fila);
@@ -340,19 +380,25 @@ export function agregarDesdeTarjeta(t) {
 // --- Grilla entera ---
 
 export function pintarTarjetas(filas) {
-  reconciliar(grilla(), filas, tarjetaPara, actualizarTarjeta);
+  reconciliarEnBloques(grilla(), filas, porBloque(), tarjetaPara, actualizarTarjeta, nuevoBloque);
   olvidarSueltas();
   pintarEnCarrito();
 }
 
 export function agregarTarjetas(filas) {
   const g = grilla();
-  for (const f of filas) if (!tarjetaDe(f.clave)) g.append(tarjetaPara(f));
+  const n = porBloque();
+  let b = g.lastElementChild;
+  for (const f of filas) {
+    if (tarjetaDe(f.clave)) continue;
+    if (!b || b.childElementCount >= n) b = g.appendChild(nuevoBloque());
+    b.append(tarjetaPara(f));
+  }
   pintarEnCarrito();
 }
 
 export function recalcularTarjetasVisibles() {
-  for (const t of grilla().children) if (t._datos) actualizarTarjeta(t);
+  for (const t of tarjetasEnGrilla()) if (t._datos) actualizarTarjeta(t);
 }
 
 function marcarEnVenta(t, l) {

@@ -257,26 +257,60 @@ export function textoPie(mostrados, total, hayMas, cargando) {
   return { texto, boton: hayMas ? (cargando ? 'Cargando…' : `Ver ${f.format(n)} más`) : null };
 }
 
-// Reconciliación por clave: reusa los hijos con la misma clave, crea los que faltan, los pone en
-// orden y quita lo demás. `crear(fila)` hace un elemento nuevo; `refrescar(el, fila)` lo pone al día.
-export function reconciliar(contenedor, filas, crear, refrescar) {
+// Reconciliación por clave en bloques de `porBloque` hijos: reusa los hijos con la misma clave, crea
+// los que faltan, los reparte en orden (el último bloque, con lo que quede) y quita lo demás, bloques
+// sobrantes incluidos. Un hijo que cambia de bloque es el mismo elemento, con lo que tenga escrito.
+// `crear(fila)` hace un elemento nuevo; `refrescar(el, fila)` lo pone al día; `nuevoBloque()` hace un
+// bloque vacío.
+export function reconciliarEnBloques(contenedor, filas, porBloque, crear, refrescar, nuevoBloque) {
   const porClave = new Map();
-  for (const hijo of [...contenedor.children]) {
-    const k = hijo.dataset?.clave;
-    if (k === undefined || porClave.has(k)) hijo.remove();
-    else porClave.set(k, hijo);
+  for (const bloque of contenedor.children) {
+    for (const hijo of bloque.children) {
+      const k = hijo.dataset?.clave;
+      if (k !== undefined && !porClave.has(k)) porClave.set(k, hijo);
+    }
   }
+  const nodos = [];
   const queridas = new Set();
-  let previo = null;
   for (const fila of filas) {
     if (queridas.has(fila.clave)) continue;
     queridas.add(fila.clave);
-    let el = porClave.get(fila.clave);
+    const el = porClave.get(fila.clave);
     if (el) refrescar(el, fila);
-    else el = crear(fila);
-    const debajo = previo ? previo.nextSibling : contenedor.firstChild;
-    if (debajo !== el) contenedor.insertBefore(el, debajo);
-    previo = el;
+    nodos.push(el ?? crear(fila));
   }
-  for (const [k, el] of porClave) if (!queridas.has(k)) el.remove();
+  repartirEnBloques(contenedor, nodos, porBloque, nuevoBloque);
+}
+
+// Pone `nodos` en orden, `porBloque` por bloque, moviendo solo los que no están ya en su sitio. Lo
+// que no está en `nodos` sale: suelto tras los de un bloque, o con los bloques que sobran (uno por
+// uno costaría miles de quitadas al vaciar una grilla larga).
+export function repartirEnBloques(contenedor, nodos, porBloque, nuevoBloque) {
+  const enUso = new Set(nodos);
+  let bloque = contenedor.firstElementChild;
+  for (let i = 0; i < nodos.length; i += porBloque) {
+    if (!bloque) {
+      bloque = nuevoBloque();
+      contenedor.append(bloque);
+    }
+    let previo = null;
+    for (let j = i; j < Math.min(i + porBloque, nodos.length); j++) {
+      const el = nodos[j];
+      const debajo = previo ? previo.nextSibling : bloque.firstChild;
+      if (debajo !== el) bloque.insertBefore(el, debajo);
+      previo = el;
+    }
+    // Lo que sigue es de un bloque posterior (allí se moverá) o de ninguno.
+    for (let sobra = previo.nextSibling; sobra;) {
+      const sig = sobra.nextSibling;
+      if (!enUso.has(sobra)) sobra.remove();
+      sobra = sig;
+    }
+    bloque = bloque.nextElementSibling;
+  }
+  while (bloque) {
+    const sig = bloque.nextElementSibling;
+    bloque.remove();
+    bloque = sig;
+  }
 }

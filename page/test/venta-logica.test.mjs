@@ -211,50 +211,80 @@ test('pie del catálogo', () => {
   ]) assert.deepEqual(V.textoPie(m, t, hay, carg), { texto, boton });
 });
 
-// Contenedor mínimo con la semántica de hijos del DOM que usa la reconciliación.
-function contenedor(claves) {
-  const c = {
+// Árbol mínimo con la semántica del DOM que usa la reconciliación: un contenedor de bloques de
+// nodos, cada nodo en un solo padre; cuenta las inserciones.
+function arbol(bloques) {
+  const cuenta = { inserciones: 0 };
+  const hermano = (n) => (n.padre ? n.padre.hijos[n.padre.hijos.indexOf(n) + 1] ?? null : null);
+  const nodo = (dataset) => ({
+    padre: null,
     hijos: [],
+    dataset,
     get children() { return this.hijos; },
     get firstChild() { return this.hijos[0] ?? null; },
-    insertBefore(n, ref) {
-      const i = this.hijos.indexOf(n);
-      if (i >= 0) this.hijos.splice(i, 1);
-      const j = ref ? this.hijos.indexOf(ref) : this.hijos.length;
-      this.hijos.splice(j, 0, n);
+    get firstElementChild() { return this.hijos[0] ?? null; },
+    get nextSibling() { return hermano(this); },
+    get nextElementSibling() { return hermano(this); },
+    remove() {
+      if (!this.padre) return;
+      this.padre.hijos.splice(this.padre.hijos.indexOf(this), 1);
+      this.padre = null;
     },
-  };
-  const nodo = (clave) => {
-    const n = { dataset: clave === undefined ? {} : { clave } };
-    Object.defineProperty(n, 'nextSibling', { get: () => c.hijos[c.hijos.indexOf(n) + 1] ?? null });
-    n.remove = () => c.hijos.splice(c.hijos.indexOf(n), 1);
-    return n;
-  };
-  c.hijos = claves.map(nodo);
-  c.nodo = nodo;
-  return c;
+    insertBefore(h, ref) {
+      cuenta.inserciones += 1;
+      h.remove();
+      this.hijos.splice(ref ? this.hijos.indexOf(ref) : this.hijos.length, 0, h);
+      h.padre = this;
+    },
+    append(h) { this.insertBefore(h, null); },
+  });
+  const raiz = nodo({});
+  for (const claves of bloques) {
+    const b = nodo({});
+    raiz.append(b);
+    for (const k of claves) b.append(nodo(k === undefined ? {} : { clave: k }));
+  }
+  cuenta.inserciones = 0;
+  return { raiz, cuenta, nodo, forma: () => raiz.hijos.map((b) => b.hijos.map((h) => h.dataset.clave)) };
 }
 
-test('reconciliación por clave: reusa, ordena, crea y quita', () => {
-  for (const [antes, despues] of [
-    [['1', '2', '3'], ['3', '1', '4']],
-    [['1', undefined, '2'], ['2', '1']],
-    [[], ['1', '2']],
-    [['1', '2'], []],
-    [['1', '1', '2'], ['1', '2']],
+test('reconciliación por clave en bloques: reusa, ordena, reparte, crea y quita', () => {
+  for (const [antes, despues, porBloque, forma] of [
+    [[['1', '2'], ['3']], ['3', '1', '4'], 2, [['3', '1'], ['4']]],
+    [[['1', '2', '3', '4']], ['1', '2', '3', '4'], 2, [['1', '2'], ['3', '4']]],
+    [[['1', '2'], ['3', '4']], ['1', '2', '3', '4'], 4, [['1', '2', '3', '4']]],
+    [[['1', '2', '3'], ['4', '5', '6']], ['6', '5', '4', '3', '2', '1'], 3, [['6', '5', '4'], ['3', '2', '1']]],
+    [[['1', undefined], ['1', '2']], ['2', '1'], 3, [['2', '1']]],
+    [[], ['1', '2', '3'], 2, [['1', '2'], ['3']]],
+    [[['1', '2'], ['3']], [], 2, []],
+    [[['1', '2'], ['3']], ['1', '1', '2'], 1, [['1'], ['2']]],
   ]) {
-    const c = contenedor(antes);
-    const previos = new Map(c.hijos.filter((h) => h.dataset.clave).map((h) => [h.dataset.clave, h]).reverse());
+    const a = arbol(antes);
+    const previos = new Map();
+    for (const b of a.raiz.hijos) for (const h of b.hijos) if (h.dataset.clave && !previos.has(h.dataset.clave)) previos.set(h.dataset.clave, h);
+    const todos = a.raiz.hijos.flatMap((b) => b.hijos);
     const creados = [];
     const refrescados = [];
-    V.reconciliar(c, despues.map((clave) => ({ clave })), (f) => {
+    V.reconciliarEnBloques(a.raiz, despues.map((clave) => ({ clave })), porBloque, (f) => {
       creados.push(f.clave);
-      return c.nodo(f.clave);
-    }, (n, f) => refrescados.push(f.clave));
-    assert.deepEqual(c.hijos.map((h) => h.dataset.clave), despues);
-    const reusables = despues.filter((k) => previos.has(k));
+      return a.nodo({ clave: f.clave });
+    }, (n, f) => refrescados.push(f.clave), () => a.nodo({}));
+    assert.deepEqual(a.forma(), forma, JSON.stringify([antes, despues]));
+    const unicas = [...new Set(despues)];
+    const reusables = unicas.filter((k) => previos.has(k));
     assert.deepEqual(refrescados, reusables);
-    assert.deepEqual(creados, despues.filter((k) => !previos.has(k)));
-    for (const k of reusables) assert.equal(c.hijos.find((h) => h.dataset.clave === k), previos.get(k), `reusa ${k}`);
+    assert.deepEqual(creados, unicas.filter((k) => !previos.has(k)));
+    for (const k of reusables) assert.equal(a.raiz.hijos.flatMap((b) => b.hijos).find((h) => h.dataset.clave === k), previos.get(k), `reusa ${k}`);
+    // Lo que no quedó no tiene padre: ni en un bloque suelto ni en uno quitado.
+    const quedan = new Set(a.raiz.hijos.flatMap((b) => b.hijos));
+    for (const h of todos) if (!quedan.has(h)) assert.equal(h.padre?.padre ?? null, null, `quitado ${h.dataset.clave}`);
   }
+});
+
+test('repintar lo mismo no mueve nada', () => {
+  const a = arbol([['1', '2'], ['3', '4'], ['5']]);
+  V.reconciliarEnBloques(a.raiz, ['1', '2', '3', '4', '5'].map((clave) => ({ clave })), 2,
+    () => assert.fail('nada que crear'), () => {}, () => assert.fail('ningún bloque nuevo'));
+  assert.equal(a.cuenta.inserciones, 0);
+  assert.deepEqual(a.forma(), [['1', '2'], ['3', '4'], ['5']]);
 });

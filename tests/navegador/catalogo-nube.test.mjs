@@ -130,6 +130,39 @@ test('60 y luego 40 al acercarse al final; el pie cuenta 100 de 100 sin botón; 
   await p.close();
 });
 
+test('a cualquier ancho las filas siguen de bloque en bloque sin huecos, en orden; el campo con el foco lo conserva', async () => {
+  const p = await abrir();
+  await p.waitForFunction(() => {
+    const g = document.getElementById('grilla');
+    g.scrollTop = g.scrollHeight;
+    return g.querySelectorAll('.tarjeta').length === 100;
+  });
+  const orden = await p.locator('#grilla .tarjeta').evaluateAll((ts) => ts.map((t) => t.dataset.clave));
+  const campo = p.locator('#grilla .tarjeta').nth(50).locator('.tarjeta-cantidad');
+  await campo.fill('3');
+  await campo.focus();
+  // Widths where auto-fill gains a column: the grid's own width exactly at the step and a pixel short.
+  const ancho = await p.locator('#grilla').evaluate((g) => g.clientWidth);
+  const escalon = 212 * Math.ceil((ancho + 12) / 212) - 12;
+  for (const w of [1280, 1000, 1700, 700, 1280 + escalon - ancho, 1280 + escalon - ancho - 1]) {
+    await p.setViewportSize({ width: w, height: 800 });
+    await p.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+    const r = await p.locator('#grilla').evaluate((g) => ({
+      bloques: [...g.children].map((b) => ({ columnas: getComputedStyle(b).gridTemplateColumns.split(' ').length, tarjetas: b.children.length })),
+      orden: [...g.querySelectorAll('.tarjeta')].map((t) => t.dataset.clave),
+      foco: document.activeElement?.closest('.tarjeta')?.dataset.clave ?? null,
+      valor: document.activeElement?.value,
+    }));
+    const c = r.bloques[0].columnas;
+    assert.ok(r.bloques.every((b) => b.columnas === c), `${w}: ${JSON.stringify(r.bloques)}`);
+    assert.deepEqual(r.bloques.slice(0, -1).map((b) => b.tarjetas), r.bloques.slice(0, -1).map(() => 2 * c), `${w} px, ${c} columnas`);
+    assert.ok(r.bloques.at(-1).tarjetas >= 1 && r.bloques.at(-1).tarjetas <= 2 * c);
+    assert.deepEqual(r.orden, orden);
+    assert.deepEqual([r.foco, r.valor], [orden[50], '3'], `${w} px`);
+  }
+  await p.close();
+});
+
 test('al final de la grilla, una búsqueda que la repinta mientras llega otra página pide esa página de nuevo', async () => {
   const paginas = compuerta();
   const p = await abrir((args) => (args.desde > 0 ? paginas : null));
