@@ -5,6 +5,7 @@
 
 #include "db/config.hpp"
 #include "db/indice_nombres.hpp"
+#include "lib/json_objeto.hpp"
 #include "lib/texto.hpp"
 
 namespace tindali {
@@ -155,12 +156,14 @@ Resultado<> completar_productos(Base& base, Json& productos) {
       auto fila = st->paso();
       if (!fila) return std::unexpected(fila.error());
       if (!*fila) break;
-      productos[posicion.at(st->entero(1))]["listas"].push_back(Json{{"id", st->entero(0)},
-                                                                    {"id_inventario", st->entero(1)},
-                                                                    {"nombre", texto_o_nulo(*st, 2)},
-                                                                    {"cantidad", st->real(3)},
-                                                                    {"precio", st->real(4)},
-                                                                    {"descorche", st->real(5)}});
+      productos[posicion.at(st->entero(1))]["listas"].push_back(ObjetoJson(6)
+                                                                    .con("id", st->entero(0))
+                                                                    .con("id_inventario", st->entero(1))
+                                                                    .con("nombre", texto_o_nulo(*st, 2))
+                                                                    .con("cantidad", st->real(3))
+                                                                    .con("precio", st->real(4))
+                                                                    .con("descorche", st->real(5))
+                                                                    .fin());
     }
   }
   {
@@ -171,8 +174,11 @@ Resultado<> completar_productos(Base& base, Json& productos) {
       auto fila = st->paso();
       if (!fila) return std::unexpected(fila.error());
       if (!*fila) break;
-      productos[posicion.at(st->entero(0))]["impuestos"].push_back(
-          Json{{"nombre", std::string(st->texto(1))}, {"codigo", texto_o_nulo(*st, 2)}, {"tarifa", st->real(3)}});
+      productos[posicion.at(st->entero(0))]["impuestos"].push_back(ObjetoJson(3)
+                                                                       .con("nombre", std::string(st->texto(1)))
+                                                                       .con("codigo", texto_o_nulo(*st, 2))
+                                                                       .con("tarifa", st->real(3))
+                                                                       .fin());
     }
   }
   // Products the cloud sent without tax rows still show their VAT.
@@ -185,21 +191,24 @@ Resultado<> completar_productos(Base& base, Json& productos) {
 }  // namespace
 
 Json registro_producto(const Sentencia& f) {
-  return Json{{"id", f.entero(0)},
-              {"nombre", std::string(f.texto(1))},
-              {"codigo_barras", texto_o_nulo(f, 2)},
-              {"codigo_interno", texto_o_nulo(f, 3)},
-              {"precio", f.entero(4)},
-              {"tarifa_iva", f.real(5)},
-              {"existencia", f.real(6)},
-              {"categoria", texto_o_nulo(f, 7)},
-              {"imagen", texto_o_nulo(f, 8)},
-              {"id_producto", entero_o_nulo(f, 9)},
-              {"ventas", f.entero(10)},
-              {"descorche", f.real(11)},
-              {"id_categoria", entero_o_nulo(f, 12)},
-              {"id_marca", entero_o_nulo(f, 13)},
-              {"precio_compra", f.real(14)}};
+  // Room for the package lists and taxes that follow.
+  return ObjetoJson(17)
+      .con("id", f.entero(0))
+      .con("nombre", std::string(f.texto(1)))
+      .con("codigo_barras", texto_o_nulo(f, 2))
+      .con("codigo_interno", texto_o_nulo(f, 3))
+      .con("precio", f.entero(4))
+      .con("tarifa_iva", f.real(5))
+      .con("existencia", f.real(6))
+      .con("categoria", texto_o_nulo(f, 7))
+      .con("imagen", texto_o_nulo(f, 8))
+      .con("id_producto", entero_o_nulo(f, 9))
+      .con("ventas", f.entero(10))
+      .con("descorche", f.real(11))
+      .con("id_categoria", entero_o_nulo(f, 12))
+      .con("id_marca", entero_o_nulo(f, 13))
+      .con("precio_compra", f.real(14))
+      .fin();
 }
 
 namespace {

@@ -66,11 +66,28 @@ export function limpieza(donde) {
 // A child process of the test: resolves with the first stdout text `listo` accepts (its value), and
 // rejects if the child ends or cannot start first. Its stop (SIGTERM by PID, then waiting for its end)
 // is registered with `alFinal` before anything is awaited.
+// A script that dies of an uncaught error runs no `finally`: its children are ended as it exits, or
+// they would outlive it and hold its output open.
+const hijosVivos = new Set();
+process.on('exit', () => {
+  for (const pid of hijosVivos) {
+    try {
+      process.kill(pid, 'SIGTERM');
+    } catch {
+      // already gone
+    }
+  }
+});
+
 function hijoListo(ejecutable, args, opciones, listo, alFinal, antesDeParar = () => {}) {
   const hijo = spawn(ejecutable, args, { ...opciones, stdio: ['ignore', 'pipe', 'inherit'] });
   const fin = once(hijo, 'exit').catch(() => {});
   let vivo = true;
-  hijo.on('exit', () => { vivo = false; });
+  if (hijo.pid !== undefined) hijosVivos.add(hijo.pid);
+  hijo.on('exit', () => {
+    vivo = false;
+    hijosVivos.delete(hijo.pid);
+  });
   const parar = async () => {
     if (vivo && hijo.pid !== undefined) {
       try {
@@ -151,17 +168,27 @@ export async function arrancarNube(extra = [], alFinal) {
   return { ...bases, control, parar };
 }
 
-// A loopback server of the test itself; `atender(req, res)` answers, `peticiones` records the paths.
-export async function servidorPropio(atender, alFinal) {
+// A loopback server of the test itself; `atender(req, res)` answers, `peticiones` records the paths;
+// `mejorar(req, socket)`, if given, takes the upgrade requests (their sockets close with the server).
+export async function servidorPropio(atender, alFinal, mejorar) {
   const peticiones = [];
   const srv = createServer((req, res) => {
     peticiones.push(req.url);
     atender(req, res);
   });
+  const mejorados = new Set();
+  if (mejorar) {
+    srv.on('upgrade', (req, socket) => {
+      mejorados.add(socket);
+      socket.on('close', () => mejorados.delete(socket));
+      mejorar(req, socket);
+    });
+  }
   let abierto = true;
   const parar = () => new Promise((r) => {
     if (!abierto) return r();
     abierto = false;
+    for (const s of mejorados) s.destroy();
     srv.closeAllConnections();
     srv.close(() => r());
   });

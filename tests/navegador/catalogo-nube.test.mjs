@@ -146,6 +146,8 @@ test('a cualquier ancho las filas siguen de bloque en bloque sin huecos, en orde
   const escalon = 212 * Math.ceil((ancho + 12) / 212) - 12;
   for (const w of [1280, 1000, 1700, 700, 1280 + escalon - ancho, 1280 + escalon - ancho - 1]) {
     await p.setViewportSize({ width: w, height: 800 });
+    // The new size reaches the page in a later frame; the blocks follow in the frame that lays it out.
+    await p.waitForFunction((w) => window.innerWidth === w, w);
     await p.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     const r = await p.locator('#grilla').evaluate((g) => ({
       bloques: [...g.children].map((b) => ({ columnas: getComputedStyle(b).gridTemplateColumns.split(' ').length, tarjetas: b.children.length })),

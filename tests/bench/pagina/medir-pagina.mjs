@@ -10,6 +10,7 @@
 // Without --productos the till holds the 14 demonstration products; with it, nube-demo generates
 // that catalogue and the till downloads it through the real sign-in and catalogue commands first.
 import { request, Agent } from 'node:http';
+import { createHash } from 'node:crypto';
 import { arrancarServidor, arrancarNube, abrirNavegador, servirEntradaPropia, servidorPropio } from '../../navegador/ayuda.mjs';
 
 const i = process.argv.indexOf('--productos');
@@ -38,6 +39,43 @@ function clienteSimple(base, token) {
     r.on('error', mal);
     r.end(cuerpo);
   });
+}
+
+// A bare WebSocket for the browser's own floor: each text message the page sends ("vacia" or
+// "pagina") is answered with `respuestas[texto]`, bytes given. Only what the page sends is read:
+// masked frames with up to 64 KiB of payload.
+function socketMinimo(respuestas) {
+  return (req, socket) => {
+    const clave = createHash('sha1').update(`${req.headers['sec-websocket-key']}258EAFA5-E914-47DA-95CA-C5AB0DC85B11`).digest('base64');
+    socket.setNoDelay(true);
+    socket.write(`HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${clave}\r\n\r\n`);
+    let b = Buffer.alloc(0);
+    socket.on('data', (d) => {
+      b = Buffer.concat([b, d]);
+      for (;;) {
+        if (b.length < 2) return;
+        const corto = b[1] & 127;
+        const cab = corto === 126 ? 4 : 2;
+        if (b.length < cab + 4) return;
+        const largo = corto === 126 ? b.readUInt16BE(2) : corto;
+        if (b.length < cab + 4 + largo) return;
+        const cierre = (b[0] & 15) === 8;
+        const mascara = b.subarray(cab, cab + 4);
+        const texto = Buffer.from(b.subarray(cab + 4, cab + 4 + largo)).map((x, k) => x ^ mascara[k % 4]).toString();
+        b = b.subarray(cab + 4 + largo);
+        const r = respuestas[texto];
+        if (cierre || !r) {
+          socket.destroy();
+          return;
+        }
+        const n = r.length;
+        const cabeza = n < 126 ? Buffer.from([0x81, n])
+          : n < 65536 ? Buffer.from([0x81, 126, n >> 8, n & 255])
+            : Buffer.concat([Buffer.from([0x81, 127]), (() => { const x = Buffer.alloc(8); x.writeBigUInt64BE(BigInt(n)); return x; })()]);
+        socket.write(Buffer.concat([cabeza, r]));
+      }
+    });
+  };
 }
 
 const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
@@ -236,17 +274,22 @@ try {
   const simple = clienteSimple(sp.base, sp.token);
   const vacioSimple = [];
   const todosSimple = [];
+  const respuestas = {};
   for (let k = 0; k < RONDAS; k += 1) {
     let t = performance.now();
-    await simple('modo_desarrollo', {});
+    respuestas.vacia = await simple('modo_desarrollo', {});
     vacioSimple.push(performance.now() - t);
     t = performance.now();
-    await simple('buscar_productos', { q: '', categoria: null, desde: 0 });
+    respuestas.pagina = await simple('buscar_productos', { q: '', categoria: null, desde: 0 });
     todosSimple.push(performance.now() - t);
   }
+  // The channel answers with the request's id before the rest of the same body.
+  for (const [k, r] of Object.entries(respuestas)) respuestas[k] = Buffer.concat([Buffer.from('{"id":1,'), r.subarray(1)]);
 
   // The browser's own floor: a blank page of a bare Node server on loopback fetching from it, in the
   // same browser (the till's page may not fetch elsewhere), whatever servidor-pagina does.
+  // And the same answers, byte for byte, over a bare WebSocket of that server, read as the page reads
+  // the channel's (parsed).
   const minimo = await servidorPropio((req, res) => {
     req.resume();
     req.on('end', () => {
@@ -254,20 +297,37 @@ try {
       res.writeHead(200, { 'Content-Type': pagina ? 'text/html' : 'application/json' });
       res.end(pagina ? '<!doctype html><title>x</title>' : '{}');
     });
-  });
+  }, undefined, socketMinimo(respuestas));
   let fetchMinimo;
+  let socketVacia;
+  let socketPagina;
   try {
     const vacia = await nav.contexto.newPage();
     await vacia.goto(minimo.base);
-    fetchMinimo = await vacia.evaluate(async (RONDAS) => {
-      const xs = [];
+    ({ fetchMinimo, socketVacia, socketPagina } = await vacia.evaluate(async (RONDAS) => {
+      const out = { fetchMinimo: [], socketVacia: [], socketPagina: [] };
       for (let k = 0; k < RONDAS; k += 1) {
         const t = performance.now();
         await fetch('/comando', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' }).then((x) => x.text());
-        xs.push(performance.now() - t);
+        out.fetchMinimo.push(performance.now() - t);
       }
-      return xs;
-    }, RONDAS);
+      const ws = new WebSocket(location.href.replace('http', 'ws'));
+      await new Promise((ok, mal) => { ws.onopen = ok; ws.onerror = mal; });
+      const pedir = (que) => new Promise((ok) => {
+        ws.onmessage = (e) => ok(JSON.parse(e.data));
+        ws.send(que);
+      });
+      for (let k = 0; k < RONDAS; k += 1) {
+        let t = performance.now();
+        await pedir('vacia');
+        out.socketVacia.push(performance.now() - t);
+        t = performance.now();
+        if (!Array.isArray((await pedir('pagina')).resultado)) throw new Error('la página no llegó');
+        out.socketPagina.push(performance.now() - t);
+      }
+      ws.close();
+      return out;
+    }, RONDAS));
     await vacia.close();
   } finally {
     await minimo.parar();
@@ -285,7 +345,9 @@ try {
   fila(`búsqueda vacía (${r.tarjetasPrimeraPagina} tarjetas)`, r.busquedaVacia, base, 'disposición desnuda');
   fila('orden vacía desde la página', r.vacioPagina, mediana(vacioSimple), 'cliente HTTP simple');
   fila('orden vacía desde la página', r.vacioPagina, mediana(fetchMinimo), 'fetch a un servidor mínimo');
+  fila('orden vacía desde la página', r.vacioPagina, mediana(socketVacia), 'la misma respuesta por un WebSocket mínimo');
   fila('buscar_productos vacío desde la página', r.todosPagina, mediana(todosSimple), 'cliente HTTP simple');
+  fila('buscar_productos vacío desde la página', r.todosPagina, mediana(socketPagina), 'la misma respuesta por un WebSocket mínimo');
   fila(`borrar la caja (${r.tarjetasTrasBorrar} tarjetas)`, r.borrarCaja, mediana(r.borrarCajaDesnudo), 'mismas filas pintadas');
 
   if (productos >= 1000) {
