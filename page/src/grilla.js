@@ -101,9 +101,8 @@ function prototipo(conLista) {
   t = el('article', 'tarjeta');
   t.setAttribute('role', 'listitem');
   t.dataset.modo = 'paq';
-  const enVenta = el('span', 'tarjeta-en-venta');
-  enVenta.hidden = true;
-  const imagen = el('div', 'tarjeta-imagen', el('span', 'tarjeta-stock'), el('span', 'tarjeta-id'), enVenta);
+  const imagen = el('div', 'tarjeta-imagen', el('span', 'tarjeta-stock'), el('span', 'tarjeta-id'),
+    el('span', 'tarjeta-en-venta'));
   const cantidad = el('input', 'tarjeta-cantidad');
   cantidad.setAttribute('value', '1');
   cantidad.inputMode = 'decimal';
@@ -406,10 +405,10 @@ function marcarEnVenta(t, l) {
   const cuenta = l ? l.cantidad / pasoLinea(l) : null;
   if (t._enVenta === cuenta) return;
   t._enVenta = cuenta;
+  // The count shows with the card's class (visibility, not display): showing or hiding an element
+  // lays the card out again, a visibility change only repaints it.
   t.classList.toggle('en-venta', Boolean(l));
-  const b = t._p.enVenta;
-  ponerOculto(b, !l);
-  if (l) ponerTexto(b, `${cantidadTexto(cuenta)}× en venta`);
+  if (l) ponerTexto(t._p.enVenta, `${cantidadTexto(cuenta)}× en venta`);
 }
 
 // The keys whose cards show "en venta": a change of the cart touches those and the cart's own,

@@ -131,6 +131,12 @@ test('dos paquetes al carrito; el modo mesa cobra 10.000 de descorche fuera de f
   await p.keyboard.press('-');
   assert.equal(await l.locator('.linea-cantidad').textContent(), '1 paq');
   assert.equal(await p.locator('#t-descorche').textContent(), '$5.000');
+  assert.equal(await t.locator('.tarjeta-en-venta').textContent(), '1× en venta');
+  // Out of the cart, the card no longer shows a count, to the eye or to a screen reader.
+  await p.keyboard.press('-');
+  await l.waitFor({ state: 'detached' });
+  assert.equal(await t.locator('.tarjeta-en-venta').isVisible(), false);
+  assert.doesNotMatch(await t.ariaSnapshot(), /en venta/);
   await p.close();
 });
 

@@ -374,14 +374,40 @@ try {
       seguir = false;
       po.disconnect();
       marcos.sort((a, b) => a - b);
+      // What the browser takes for the scroll itself: the same 150 frames again over the cards now
+      // made, then over the same boxes with nothing drawn inside.
+      const pasada = async () => {
+        g.scrollTop = 0;
+        await new Promise((ok) => setTimeout(ok, 300));
+        const xs = [];
+        let antes = performance.now();
+        for (let k = 0; k < 150; k += 1) {
+          g.scrollTop += 400;
+          const t = await new Promise((ok) => requestAnimationFrame(ok));
+          xs.push(t - antes);
+          antes = t;
+        }
+        xs.shift();
+        xs.sort((a, b) => a - b);
+        return { p50: xs[Math.floor(xs.length / 2)], p95: xs[Math.floor(xs.length * 0.95)] };
+      };
+      const otraVez = await pasada();
+      const vacias = document.createElement('style');
+      vacias.textContent = '.tarjeta > * { visibility: hidden; }';
+      document.head.append(vacias);
+      const cajas = await pasada();
+      vacias.remove();
       return {
         total, cargados: m.catalogo.visibles.length, tarjetas: g.querySelectorAll('.tarjeta').length,
         p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)],
-        peor: marcos[marcos.length - 1], tareasLargas: largos.length,
+        peor: marcos[marcos.length - 1], tareasLargas: largos.length, otraVez, cajas,
       };
     });
     console.log(`desplazarse hasta ${d.cargados} productos (${d.tarjetas} tarjetas): ${ms(d.total)}; ` +
       `marcos p50 ${ms(d.p50)}, p95 ${ms(d.p95)}, peor ${ms(d.peor)}; tareas largas (>50 ms): ${d.tareasLargas}`);
+    for (const [nombre, x] of [['otra vez por las mismas tarjetas', d.otraVez], ['por las mismas cajas, vacías', d.cajas]]) {
+      console.log(`  ${nombre}: marcos p50 ${ms(x.p50)}, p95 ${ms(x.p95)}`);
+    }
   }
 } finally {
   await nav?.cerrar();

@@ -84,6 +84,29 @@ if (PRODUCTOS >= 1000) {
     total: performance.now() - t0, tarjetas: tarjetas(), marcos: marcos.length,
     p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)], peor: marcos[marcos.length - 1],
   };
+  // What the window takes for the scroll itself: the same 150 frames again over the cards now made,
+  // then over the same boxes with nothing drawn inside.
+  const pasada = async () => {
+    g.scrollTop = 0;
+    await new Promise((ok) => setTimeout(ok, 300));
+    const xs = [];
+    let antes = performance.now();
+    for (let k = 0; k < 150; k += 1) {
+      g.scrollTop += 400;
+      const t = await new Promise((ok) => requestAnimationFrame(ok));
+      xs.push(t - antes);
+      antes = t;
+    }
+    xs.shift();
+    xs.sort((a, b) => a - b);
+    return { p50: xs[Math.floor(xs.length / 2)], p95: xs[Math.floor(xs.length * 0.95)] };
+  };
+  desplazamiento.otraVez = await pasada();
+  const vacias = document.createElement('style');
+  vacias.textContent = '.tarjeta > * { visibility: hidden; }';
+  document.head.append(vacias);
+  desplazamiento.cajas = await pasada();
+  vacias.remove();
 }
 return JSON.stringify({
   desplazamiento,

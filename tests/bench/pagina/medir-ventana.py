@@ -79,6 +79,8 @@ def main():
         if d:
             print(f"  desplazarse hasta {d['tarjetas']} tarjetas, 400 px por marco: {d['total']:.0f} ms, {d['marcos']} marcos; "
                   f"p50 {d['p50']:.1f} ms, p95 {d['p95']:.1f} ms, peor {d['peor']:.1f} ms (un marco de 60 Hz: 16.7 ms)")
+            for nombre, x in (("otra vez por las mismas tarjetas", d["otraVez"]), ("por las mismas cajas, vacías", d["cajas"])):
+                print(f"    {nombre}: p50 {x['p50']:.1f} ms, p95 {x['p95']:.1f} ms")
         return 0
     finally:
         if nube:
