@@ -373,7 +373,13 @@ try {
       const total = performance.now() - t;
       seguir = false;
       po.disconnect();
+      // A frame already asked for still lands in `marcos`: the figures are taken now.
       marcos.sort((a, b) => a - b);
+      const cifras = {
+        total, cargados: m.catalogo.visibles.length, tarjetas: g.querySelectorAll('.tarjeta').length,
+        p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)],
+        peor: marcos[marcos.length - 1], tareasLargas: largos.length,
+      };
       // What the browser takes for the scroll itself: the same 150 frames again over the cards now
       // made, then over the same boxes with nothing drawn inside.
       const pasada = async () => {
@@ -397,11 +403,7 @@ try {
       document.head.append(vacias);
       const cajas = await pasada();
       vacias.remove();
-      return {
-        total, cargados: m.catalogo.visibles.length, tarjetas: g.querySelectorAll('.tarjeta').length,
-        p50: marcos[Math.floor(marcos.length / 2)], p95: marcos[Math.floor(marcos.length * 0.95)],
-        peor: marcos[marcos.length - 1], tareasLargas: largos.length, otraVez, cajas,
-      };
+      return { ...cifras, otraVez, cajas };
     });
     console.log(`desplazarse hasta ${d.cargados} productos (${d.tarjetas} tarjetas): ${ms(d.total)}; ` +
       `marcos p50 ${ms(d.p50)}, p95 ${ms(d.p95)}, peor ${ms(d.peor)}; tareas largas (>50 ms): ${d.tareasLargas}`);
