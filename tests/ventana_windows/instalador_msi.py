@@ -69,6 +69,9 @@ def main():
                 pos.wait(60)
         finally:
             parar(pos)
+        # Closing the notice ends the program, but `start /wait` on a shortcut need not wait for that end:
+        # a run on a loaded machine found the exe and its DLL still there after removal.
+        comprobar(wine.esperar_sin_programas(programas), "el programa instalado siguió abierto tras cerrar su aviso")
 
         # 3. Upgrade, passively.
         estado, texto = wine.correr("msiexec", "/i", MSI_SIGUIENTE, "/passive")

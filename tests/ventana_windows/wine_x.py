@@ -52,12 +52,20 @@ class Wine:
         """Uninstalls `paquetes` (whatever an earlier, interrupted run left too) once no program of the
         install folder is running (Windows cannot delete a running exe), then removes what is left of
         the folder: the next test starts from a prefix without the product."""
-        limite = time.monotonic() + tiempo
-        while self.procesos(os.path.basename(carpeta)) and time.monotonic() < limite:
-            time.sleep(0.2)
+        self.esperar_sin_programas(carpeta, tiempo)
         for m in paquetes:
             self.correr("msiexec", "/x", m, "/qn")
         shutil.rmtree(carpeta, ignore_errors=True)
+
+    def esperar_sin_programas(self, carpeta, tiempo=60):
+        """Waits until no program of the install folder `carpeta` is running (Windows can neither
+        replace nor delete a running exe, nor the DLL it loaded); answers whether none is."""
+        limite = time.monotonic() + tiempo
+        while self.procesos(os.path.basename(carpeta)):
+            if time.monotonic() >= limite:
+                return False
+            time.sleep(0.2)
+        return True
 
     def ruta_unix(self, ruta_windows):
         r = subprocess.run(["winepath", "-u", ruta_windows], env=self.env, capture_output=True, text=True, timeout=60)
