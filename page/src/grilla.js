@@ -5,8 +5,8 @@ import { pesos, leerCantidad, cantidadTexto, existenciaTexto, precioTarjeta, sol
 import { resolverPrecioProducto, reglasListaTercero } from './lista-precio.js';
 import { icono, el, ponerTexto, ponerAtributo, ponerOculto } from './dom.js';
 import {
-  reconciliarEnBloques, repartirEnBloques, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista, cambiarModoCantidad,
-  pasoLinea, redondearPeso,
+  reconciliarEnBloques, repartirEnBloques, nivelExistencia, unidadesPorPaquete, totalLista, nombreLista,
+  cambiarModoCantidad, pasoLinea, redondearPeso,
 } from './venta-logica.js';
 import { agregarAlCarrito, hojaDelCarrito, descorcheActivo } from './ganchos.js';
 
