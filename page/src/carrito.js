@@ -204,6 +204,25 @@ function contenedorDe(pila, hoja) {
   return c;
 }
 
+// A saved sheet's controls leave the tab order one by one: `inert`, `visibility` or
+// `content-visibility: hidden` on the container restyle every row under it when it shows again
+// (some 45 ms for 200 lines in WebKitGTK), a control's own tabindex does not.
+const CONTROLES = 'button, input, select, textarea, a[href]';
+
+function guardarContenedor(c, guardado) {
+  c.classList.toggle('guardada', guardado);
+  ponerAtributo(c, 'aria-hidden', guardado ? 'true' : null);
+  for (const e of c.querySelectorAll(CONTROLES)) {
+    if (guardado && !e.hasAttribute('tabindex')) {
+      e.tabIndex = -1;
+      e._fueraDeTurno = true;
+    } else if (!guardado && e._fueraDeTurno) {
+      e.removeAttribute('tabindex');
+      e._fueraDeTurno = false;
+    }
+  }
+}
+
 // Shows the sheet's container over the others (which keep their rows laid out, out of sight and out
 // of reach) and drops those of closed sheets. `cambio`: the sheet shown changed.
 function mostrarContenedor(hoja) {
@@ -216,10 +235,10 @@ function mostrarContenedor(hoja) {
   if (cambio) {
     if (previo) {
       previo.removeAttribute('id');
-      previo.classList.add('guardada');
+      guardarContenedor(previo, true);
     }
     lineas.id = 'lineas';
-    lineas.classList.remove('guardada');
+    guardarContenedor(lineas, false);
   }
   return { lineas, cambio };
 }

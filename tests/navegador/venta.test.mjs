@@ -246,6 +246,45 @@ test('tres hojas: cerrar la primera con productos pide dos toques y la segunda p
   await p.close();
 });
 
+test('la hoja que no se ve queda fuera de la vista, del tabulador y del lector; al volver, sus controles vuelven', async () => {
+  const p = await venta();
+  await tarjeta(p, '1').locator('.tarjeta-agregar').click();
+  await p.keyboard.press('F4');
+  await tarjeta(p, '2').locator('.tarjeta-agregar').click();
+  // Which sheet's row is in sight (drawn inside the cart's cell) and under the pointer there, which
+  // one assistive technology reads, and where Tab goes after the shown sheet's last control.
+  const alcance = async () => {
+    const vistas = await p.evaluate(() => {
+      const pila = document.getElementById('pila-lineas').getBoundingClientRect();
+      return [...document.querySelectorAll('#pila-lineas .linea')].filter((l) => {
+        const r = l.getBoundingClientRect();
+        return r.right > pila.left && r.left < pila.right && l.checkVisibility({ opacityProperty: true, visibilityProperty: true });
+      }).map((l) => {
+        const r = l.getBoundingClientRect();
+        const bajo = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return `${l.querySelector('.linea-nombre').textContent}${l.contains(bajo) ? '' : ' (tapada)'}`;
+      });
+    });
+    const leidas = [];
+    const arbol = await p.locator('#pila-lineas').ariaSnapshot();
+    for (const n of ['Pandebono', 'Buñuelo']) if (arbol.includes(n)) leidas.push(n);
+    await p.locator('#lineas button').last().focus();
+    await p.keyboard.press('Tab');
+    const trasTab = await p.evaluate(() => document.activeElement.closest('.linea')?.querySelector('.linea-nombre').textContent ?? 'fuera del carrito');
+    return { vistas, leidas, trasTab };
+  };
+  assert.deepEqual(await alcance(), { vistas: ['Buñuelo'], leidas: ['Buñuelo'], trasTab: 'fuera del carrito' });
+  await p.locator('.pestana[data-n="1"]').click();
+  assert.deepEqual(await alcance(), { vistas: ['Pandebono'], leidas: ['Pandebono'], trasTab: 'fuera del carrito' });
+  await p.locator('.pestana[data-n="2"]').click();
+  assert.deepEqual(await alcance(), { vistas: ['Buñuelo'], leidas: ['Buñuelo'], trasTab: 'fuera del carrito' });
+  // The shown sheet's own controls are all reachable again.
+  await p.locator('#lineas button').first().focus();
+  await p.keyboard.press('Tab');
+  assert.equal(await p.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Agregar una');
+  await p.close();
+});
+
 test('cabecera: consumidor final por defecto; crédito con consumidor final pide elegir cliente', async () => {
   const p = await venta();
   assert.equal(await p.locator('#cliente-buscar').inputValue(), 'Consumidor Final - 222222222222');

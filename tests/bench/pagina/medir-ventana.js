@@ -45,6 +45,7 @@ for (let k = 0; k < RONDAS; k += 1) {
   escaneo.push(performance.now() - t);
   await new Promise((ok) => setTimeout(ok, 20));
 }
+const lineasTrasEscaneo = lineas.querySelectorAll('.linea').length;
 // The bare rendering work of a scan: a copy of a line put in the cart and the view laid out.
 const desnuda = [];
 for (let k = 0; k < RONDAS; k += 1) {
@@ -55,6 +56,99 @@ for (let k = 0; k < RONDAS; k += 1) {
   document.getElementById('vista-pos').getBoundingClientRect();
   desnuda.push(performance.now() - t);
   copia.remove();
+}
+const vista = document.getElementById('vista-pos');
+const dispuesto = () => vista.getBoundingClientRect();
+const cuando = (nodo, listo) => new Promise((ok) => {
+  const mo = new MutationObserver(() => { if (listo()) { mo.disconnect(); ok(); } });
+  mo.observe(nodo, { childList: true, subtree: true, characterData: true });
+});
+const pausa = (ms) => new Promise((ok) => setTimeout(ok, ms));
+const grilla = document.getElementById('grilla');
+const pie = document.getElementById('pie-texto');
+// Clearing the search box after a search by name, until the first page of the grid is written and
+// laid out, as the cashier waits for it (the emptied box searches at once, both commands included).
+// The bare work: the same blocks of cards, copied, put in the filtered grid and laid out.
+const borrar = [];
+const borrarDesnudo = [];
+caja.value = '';
+caja.dispatchEvent(new Event('input', { bubbles: true }));
+for (let k = 0; k < 600 && grilla.querySelectorAll('.tarjeta').length === 0; k += 1) await pausa(50);
+await pausa(300);
+const pieSinFiltro = pie.textContent;
+const primeraPagina = [...grilla.children].map((b) => b.cloneNode(true));
+const tarjetasPrimeraPagina = grilla.querySelectorAll('.tarjeta').length;
+const palabra = (productos.find((x) => String(x.nombre).length >= 4)?.nombre ?? 'a').slice(0, 4);
+for (let k = 0; k < RONDAS; k += 1) {
+  const filtrada = cuando(pie, () => pie.textContent !== pieSinFiltro);
+  caja.value = palabra;
+  caja.dispatchEvent(new Event('input', { bubbles: true }));
+  await filtrada;
+  await pausa(30);
+  const originales = [...grilla.children];
+  const copias = primeraPagina.map((b) => b.cloneNode(true));
+  let t = performance.now();
+  grilla.replaceChildren(...copias);
+  dispuesto();
+  borrarDesnudo.push(performance.now() - t);
+  grilla.replaceChildren(...originales);
+  dispuesto();
+  await pausa(30);
+  const listo = cuando(pie, () => pie.textContent === pieSinFiltro);
+  t = performance.now();
+  caja.value = '';
+  caja.dispatchEvent(new Event('input', { bubbles: true }));
+  await listo;
+  dispuesto();
+  borrar.push(performance.now() - t);
+  await pausa(30);
+}
+// Switching between two sheets of 200 lines each (F4 opens the second), beside the same 200 rows
+// copied into the cart and laid out.
+const cambioHoja = [];
+const cambioHojaDesnudo = [];
+let lineasPorHoja = 0;
+const masCodigos = [...codigos];
+for (let desde = productos.length; masCodigos.length < 200 && desde < 2000; desde += productos.length) {
+  const pagina = await window.tindali.invocar('buscar_productos', { q: '', categoria: null, desde });
+  for (const x of pagina) if (x.codigo_barras && x.precio > 0 && x.existencia > 0) masCodigos.push(x.codigo_barras);
+}
+if (masCodigos.length >= 200) {
+  // Each sheet has its own container: the one shown is #lineas.
+  const actuales = () => document.getElementById('lineas');
+  const escanear = async (codigo) => {
+    const cambio = cuando(actuales(), () => true);
+    caja.value = codigo;
+    caja.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+    await cambio;
+  };
+  const llenar = async () => {
+    for (let k = 0; actuales().querySelectorAll('.linea').length < 200 && k < masCodigos.length; k += 1) await escanear(masCodigos[k]);
+  };
+  await llenar();
+  document.getElementById('pestana-nueva').click();
+  await llenar();
+  lineasPorHoja = actuales().querySelectorAll('.linea').length;
+  const pestanas = () => [...document.querySelectorAll('#pestanas [role="tab"]')];
+  for (let k = 0; k < RONDAS; k += 1) {
+    await pausa(20);
+    const otra = pestanas().find((x) => x.getAttribute('aria-selected') !== 'true');
+    const t = performance.now();
+    otra.click();
+    dispuesto();
+    cambioHoja.push(performance.now() - t);
+  }
+  for (let k = 0; k < RONDAS; k += 1) {
+    await pausa(20);
+    const actual = actuales();
+    const originales = [...actual.children];
+    const copias = originales.map((n) => n.cloneNode(true));
+    const t = performance.now();
+    actual.replaceChildren(...copias);
+    dispuesto();
+    cambioHojaDesnudo.push(performance.now() - t);
+    actual.replaceChildren(...originales);
+  }
 }
 // Scrolling the grid to 1,000 products, 400 px a frame: each new page of cards is asked for 600 px
 // before the end. Frames are timed by requestAnimationFrame.
@@ -107,9 +201,17 @@ if (PRODUCTOS >= 1000) {
   document.head.append(vacias);
   desplazamiento.cajas = await pasada();
   vacias.remove();
+  // And over the same height with nothing in it painted: the engine's own scrolling.
+  const nada = document.createElement('style');
+  nada.textContent = '.grilla-bloque { visibility: hidden; }';
+  document.head.append(nada);
+  desplazamiento.nada = await pasada();
+  nada.remove();
 }
 return JSON.stringify({
-  desplazamiento,
-  rondas: RONDAS, lineas: lineas.querySelectorAll('.linea').length, productos: total, descarga,
+  desplazamiento, tarjetasPrimeraPagina, lineasPorHoja,
+  borrar: mediana(borrar), borrarDesnudo: mediana(borrarDesnudo),
+  cambioHoja: cambioHoja.length ? mediana(cambioHoja) : null, cambioHojaDesnudo: cambioHojaDesnudo.length ? mediana(cambioHojaDesnudo) : null,
+  rondas: RONDAS, lineas: lineasTrasEscaneo, productos: total, descarga,
   vacio: mediana(vacio), desnuda: desnuda.reduce((a, b) => a + b, 0) / RONDAS, busqueda: mediana(busqueda), escaneo: mediana(escaneo),
 });

@@ -75,11 +75,17 @@ def main():
         # The mean (whole-millisecond clock): one line copied into the cart and the view laid out.
         print(f"  escaneo → línea pintada   {r['escaneo']:7.2f} ms   razón {r['escaneo'] / max(r['busqueda'] + r['desnuda'], 1):.2f} "
               f"frente a buscar_productos y una línea copiada y dispuesta {r['busqueda']:.2f} + {r['desnuda']:.2f} ms")
+        print(f"  borrar la caja ({r['tarjetasPrimeraPagina']} tarjetas)   {r['borrar']:7.2f} ms   razón {r['borrar'] / max(r['borrarDesnudo'], 1):.2f} "
+              f"frente a las mismas tarjetas copiadas y dispuestas {r['borrarDesnudo']:.2f} ms")
+        if r["cambioHoja"] is not None:
+            print(f"  cambio de hoja: {r['lineasPorHoja']} líneas   {r['cambioHoja']:7.2f} ms   razón {r['cambioHoja'] / max(r['cambioHojaDesnudo'], 1):.2f} "
+                  f"frente a las mismas filas copiadas y dispuestas {r['cambioHojaDesnudo']:.2f} ms")
         d = r.get("desplazamiento")
         if d:
             print(f"  desplazarse hasta {d['tarjetas']} tarjetas, 400 px por marco: {d['total']:.0f} ms, {d['marcos']} marcos; "
                   f"p50 {d['p50']:.1f} ms, p95 {d['p95']:.1f} ms, peor {d['peor']:.1f} ms (un marco de 60 Hz: 16.7 ms)")
-            for nombre, x in (("otra vez por las mismas tarjetas", d["otraVez"]), ("por las mismas cajas, vacías", d["cajas"])):
+            for nombre, x in (("otra vez por las mismas tarjetas", d["otraVez"]), ("por las mismas cajas, vacías", d["cajas"]),
+                             ("por la misma altura, nada pintado", d["nada"])):
                 print(f"    {nombre}: p50 {x['p50']:.1f} ms, p95 {x['p95']:.1f} ms")
         return 0
     finally:
