@@ -403,11 +403,18 @@ try {
       document.head.append(vacias);
       const cajas = await pasada();
       vacias.remove();
-      return { ...cifras, otraVez, cajas };
+      // And over the same height with nothing in it painted: the engine's own scrolling.
+      const nada = document.createElement('style');
+      nada.textContent = '.grilla-bloque { visibility: hidden; }';
+      document.head.append(nada);
+      const sinNada = await pasada();
+      nada.remove();
+      return { ...cifras, otraVez, cajas, sinNada };
     });
     console.log(`desplazarse hasta ${d.cargados} productos (${d.tarjetas} tarjetas): ${ms(d.total)}; ` +
       `marcos p50 ${ms(d.p50)}, p95 ${ms(d.p95)}, peor ${ms(d.peor)}; tareas largas (>50 ms): ${d.tareasLargas}`);
-    for (const [nombre, x] of [['otra vez por las mismas tarjetas', d.otraVez], ['por las mismas cajas, vacías', d.cajas]]) {
+    for (const [nombre, x] of [['otra vez por las mismas tarjetas', d.otraVez], ['por las mismas cajas, vacías', d.cajas],
+      ['por la misma altura, nada pintado', d.sinNada]]) {
       console.log(`  ${nombre}: marcos p50 ${ms(x.p50)}, p95 ${ms(x.p95)}`);
     }
   }
