@@ -1,5 +1,6 @@
 // Runs in the real window (sonda-ventana --guion): Enter on a scanned code until its line is drawn,
-// through the window's own bridge, beside the bare round trips of that search and of an empty command.
+// through the window's own bridge, beside the bare round trips of that search and of an empty command;
+// clearing the search box; switching between two sheets of 200 lines; scrolling the grid.
 const RONDAS = 30;
 const mediana = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 await new Promise((ok) => setTimeout(ok, 800)); // the start-up sequence settles on the sign-in view

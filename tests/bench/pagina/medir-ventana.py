@@ -3,8 +3,9 @@
 
     python3 tests/bench/pagina/medir-ventana.py build/release/bin/sonda-ventana [--productos 50000]
 
-Prints the medians of 30 scans beside the bare round trips they wrap and, with 1,000 products or
-more, the frames while scrolling the grid to 1,000 cards. Without --productos the till
+Prints the medians of 30 scans beside the bare round trips they wrap, of clearing the search box and
+of switching between two sheets of 200 lines beside the same nodes copied and laid out and, with
+1,000 products or more, the frames while scrolling the grid to 1,000 cards. Without --productos the till
 holds the demonstration products; with it, nube-demo (beside sonda-ventana) generates that catalogue
 and the window signs in and downloads it first. Xvfb, the window and nube-demo are started here and
 stopped by their PIDs.
