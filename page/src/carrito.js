@@ -209,17 +209,16 @@ function contenedorDe(pila, hoja) {
 // (some 45 ms for 200 lines in WebKitGTK), a control's own tabindex does not.
 const CONTROLES = 'button, input, select, textarea, a[href]';
 
+// A saved container never changes, so the controls it took out are the ones it gives back.
 function guardarContenedor(c, guardado) {
   c.classList.toggle('guardada', guardado);
   ponerAtributo(c, 'aria-hidden', guardado ? 'true' : null);
-  for (const e of c.querySelectorAll(CONTROLES)) {
-    if (guardado && !e.hasAttribute('tabindex')) {
-      e.tabIndex = -1;
-      e._fueraDeTurno = true;
-    } else if (!guardado && e._fueraDeTurno) {
-      e.removeAttribute('tabindex');
-      e._fueraDeTurno = false;
-    }
+  if (guardado && !c._fueraDeTurno) {
+    c._fueraDeTurno = [...c.querySelectorAll(CONTROLES)].filter((e) => !e.hasAttribute('tabindex'));
+    for (const e of c._fueraDeTurno) e.tabIndex = -1;
+  } else if (!guardado && c._fueraDeTurno) {
+    for (const e of c._fueraDeTurno) e.removeAttribute('tabindex');
+    c._fueraDeTurno = null;
   }
 }
 
