@@ -206,10 +206,10 @@ function contenedorDe(pila, hoja) {
 
 // A saved sheet's controls leave the tab order one by one: `inert`, `visibility` or
 // `content-visibility: hidden` on the container restyle every row under it when it shows again
-// (some 45 ms for 200 lines in WebKitGTK), a control's own tabindex does not.
+// (some 45 ms for 200 lines in WebKitGTK), a control's own tabindex does not. A saved container never
+// changes, so the controls it took out are the ones it gives back.
 const CONTROLES = 'button, input, select, textarea, a[href]';
 
-// A saved container never changes, so the controls it took out are the ones it gives back.
 function guardarContenedor(c, guardado) {
   c.classList.toggle('guardada', guardado);
   ponerAtributo(c, 'aria-hidden', guardado ? 'true' : null);
