@@ -65,6 +65,18 @@ const cuando = (nodo, listo) => new Promise((ok) => {
   mo.observe(nodo, { childList: true, subtree: true, characterData: true });
 });
 const pausa = (ms) => new Promise((ok) => setTimeout(ok, ms));
+// The bare work of a repaint: `copias` put in place of the container's children and laid out; the
+// originals go back after, laid out again outside the time.
+const copiasDispuestas = (contenedor, copias) => {
+  const originales = [...contenedor.children];
+  const t = performance.now();
+  contenedor.replaceChildren(...copias);
+  dispuesto();
+  const ms = performance.now() - t;
+  contenedor.replaceChildren(...originales);
+  dispuesto();
+  return ms;
+};
 const grilla = document.getElementById('grilla');
 const pie = document.getElementById('pie-texto');
 // Clearing the search box after a search by name, until the first page of the grid is written and
@@ -86,17 +98,10 @@ for (let k = 0; k < RONDAS; k += 1) {
   caja.dispatchEvent(new Event('input', { bubbles: true }));
   await filtrada;
   await pausa(30);
-  const originales = [...grilla.children];
-  const copias = primeraPagina.map((b) => b.cloneNode(true));
-  let t = performance.now();
-  grilla.replaceChildren(...copias);
-  dispuesto();
-  borrarDesnudo.push(performance.now() - t);
-  grilla.replaceChildren(...originales);
-  dispuesto();
+  borrarDesnudo.push(copiasDispuestas(grilla, primeraPagina.map((b) => b.cloneNode(true))));
   await pausa(30);
   const listo = cuando(pie, () => pie.textContent === pieSinFiltro);
-  t = performance.now();
+  const t = performance.now();
   caja.value = '';
   caja.dispatchEvent(new Event('input', { bubbles: true }));
   await listo;
@@ -142,13 +147,7 @@ if (masCodigos.length >= 200) {
   for (let k = 0; k < RONDAS; k += 1) {
     await pausa(20);
     const actual = actuales();
-    const originales = [...actual.children];
-    const copias = originales.map((n) => n.cloneNode(true));
-    const t = performance.now();
-    actual.replaceChildren(...copias);
-    dispuesto();
-    cambioHojaDesnudo.push(performance.now() - t);
-    actual.replaceChildren(...originales);
+    cambioHojaDesnudo.push(copiasDispuestas(actual, [...actual.children].map((n) => n.cloneNode(true))));
   }
 }
 // Scrolling the grid to 1,000 products, 400 px a frame: each new page of cards is asked for 600 px
@@ -159,9 +158,9 @@ if (PRODUCTOS >= 1000) {
   const tarjetas = () => g.querySelectorAll('.tarjeta').length;
   caja.value = '';
   caja.dispatchEvent(new Event('input', { bubbles: true }));
-  for (let k = 0; k < 600 && tarjetas() === 0; k += 1) await new Promise((ok) => setTimeout(ok, 50));
+  for (let k = 0; k < 600 && tarjetas() === 0; k += 1) await pausa(50);
   g.scrollTop = 0;
-  await new Promise((ok) => setTimeout(ok, 300));
+  await pausa(300);
   const marcos = [];
   let previo = performance.now();
   let seguir = true;
@@ -183,7 +182,7 @@ if (PRODUCTOS >= 1000) {
   // then over the same boxes with nothing drawn inside.
   const pasada = async () => {
     g.scrollTop = 0;
-    await new Promise((ok) => setTimeout(ok, 300));
+    await pausa(300);
     const xs = [];
     let antes = performance.now();
     for (let k = 0; k < 150; k += 1) {
