@@ -1,9 +1,11 @@
 #include "db/apertura.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
+#include <thread>
 
 #include "db/migraciones.hpp"
 #include "plataforma/archivos.hpp"
@@ -86,6 +88,19 @@ Resultado<> convertir_plano(const std::filesystem::path& db, const std::string& 
   return {};
 }
 
+// Switching a new store to the write-ahead log turns a read lock into a write lock, which SQLite does
+// not wait for (it could deadlock): a till started at the same moment on the same new store got
+// "database is locked" at once. The switch is tried again, up to the connection's busy time-out.
+Resultado<> modo_wal(Base& base) {
+  const auto plazo = std::chrono::steady_clock::now() + std::chrono::milliseconds(Base::kEsperaOcupadaMs);
+  for (;;) {
+    auto r = base.lote("PRAGMA journal_mode = WAL;");
+    const bool ocupada = !r && (sqlite3_extended_errcode(base.crudo()) & 0xff) == SQLITE_BUSY;
+    if (!ocupada || std::chrono::steady_clock::now() >= plazo) return r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 }  // namespace
 
 std::string literal_clave(std::span<const std::uint8_t> clave) {
@@ -128,10 +143,10 @@ Resultado<Base> abrir_base(const std::filesystem::path& carpeta, ProteccionClave
     if (!chk) return std::unexpected(chk.error());
     if (auto r = chk->paso(); !r) return std::unexpected(r.error());
   }
+  if (auto r = modo_wal(*base); !r) return std::unexpected(r.error());
   // synchronous FULL: every commit syncs the log before it returns. With NORMAL a commit reached the
   // disk only at the next checkpoint, and a power cut took back sales whose receipts were printed.
-  if (auto r = base->lote("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !r)
-    return std::unexpected(r.error());
+  if (auto r = base->lote("PRAGMA foreign_keys = ON; PRAGMA synchronous = FULL;"); !r) return std::unexpected(r.error());
   if (auto r = aplicar_migraciones(*base); !r) return std::unexpected(r.error());
   if (auto r = aplicar_ajustes_rendimiento(*base); !r) return std::unexpected(r.error());
   // Name search through an index, on stores of our schema only (like the speed indexes). Built at

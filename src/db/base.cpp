@@ -55,7 +55,7 @@ Resultado<Base> Base::abrir(const std::filesystem::path& ruta, int flags) {
     return std::unexpected(e);
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
+  sqlite3_busy_timeout(db, kEsperaOcupadaMs);
   return Base(db);
 }
 

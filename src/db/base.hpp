@@ -78,6 +78,8 @@ private:
 class Base {
 public:
   static constexpr std::size_t kCapacidadCache = 16;
+  // How long a statement waits for another connection's lock before it fails as busy.
+  static constexpr int kEsperaOcupadaMs = 5000;
 
   static Resultado<Base> abrir(const std::filesystem::path& ruta, int flags);
   Base(Base&& o) noexcept;

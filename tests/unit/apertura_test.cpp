@@ -41,6 +41,14 @@ std::int64_t consultar_entero(Base& b, const char* sql) {
   return st->entero(0);
 }
 
+std::string consultar_texto(Base& b, const char* sql) {
+  auto st = b.preparar(sql);
+  EXPECT_TRUE(st) << (st ? "" : st.error());
+  auto fila = st->paso();
+  EXPECT_TRUE(fila && *fila);
+  return std::string(st->texto(0));
+}
+
 class Apertura : public ::testing::Test {
 protected:
   CarpetaTemporal raiz;
@@ -205,6 +213,31 @@ TEST_F(Apertura, ArranquesSimultaneosCompartenUnaSolaClave) {
     }));
   for (auto& f : r) EXPECT_TRUE(f.get());
   EXPECT_TRUE(abrir());
+}
+
+// A store still in the rollback journal (as a till that has just made it leaves it for a moment) while
+// another till holds the write lock: the opening waits for that till instead of failing as busy.
+TEST_F(Apertura, ElPasoAlRegistroEsperaALaCajaQueEscribe) {
+  ASSERT_TRUE(abrir());
+  const auto sellada = leer(datos / "clave.dat");
+  auto clave = proteccion->desproteger(std::vector<std::uint8_t>(sellada.begin(), sellada.end()));
+  ASSERT_TRUE(clave) << clave.error();
+  const auto pragma_clave = "PRAGMA key = \"" + literal_clave(*clave) + "\";";
+  auto otra = Base::abrir(datos / "pos.db", SQLITE_OPEN_READWRITE);
+  ASSERT_TRUE(otra) << otra.error();
+  ASSERT_TRUE(otra->lote(pragma_clave.c_str()));
+  ASSERT_TRUE(otra->lote("PRAGMA journal_mode = DELETE;"));
+  ASSERT_EQ(consultar_texto(*otra, "PRAGMA journal_mode"), "delete");
+  ASSERT_TRUE(otra->lote("BEGIN IMMEDIATE;"));
+  auto escritor = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return otra->lote("COMMIT;").has_value();
+  });
+  auto b = abrir();
+  EXPECT_TRUE(b) << (b ? "" : b.error());
+  EXPECT_TRUE(escritor.get());
+  ASSERT_TRUE(b);
+  EXPECT_EQ(consultar_texto(*b, "PRAGMA journal_mode"), "wal");
 }
 
 TEST(LiteralClave, SesentaYCuatroHexadecimalesEnMinusculas) {
