@@ -22,7 +22,10 @@ respuestas() {
 }
 
 # 1. Windows writes; the other reader reads and writes; Windows reads back.
-[ "$(windows "$POS_EXE" --datos "Z:$raiz/w" cargar_productos_demo)" = 14 ] || falla "cargar_productos_demo en Windows"
+# The exit status too: a first Wine call once ended at once with no output, and only its status can
+# say more.
+n=$(windows "$POS_EXE" --datos "Z:$raiz/w" cargar_productos_demo) || falla "cargar_productos_demo en Windows (estado $?): $n"
+[ "$n" = 14 ] || falla "cargar_productos_demo en Windows: $n"
 # Its standard output is in text mode (CR LF): the key is the line without them.
 clave_w=$(windows "$REVELAR_EXE" "Z:$raiz/w" | tr -d "\r")
 [ ${#clave_w} = 64 ] || falla "clave de Windows: $clave_w"
