@@ -33,21 +33,17 @@ bool empieza_con_cabecera(const std::filesystem::path& p) {
   return b.size() >= 16 && std::string_view(b.data(), 16) == std::string_view("SQLite format 3\0", 16);
 }
 
-std::int64_t consultar_entero(Base& b, const char* sql) {
+// The statement stepped to its first row.
+Sentencia primera_fila(Base& b, const char* sql) {
   auto st = b.preparar(sql);
   EXPECT_TRUE(st) << (st ? "" : st.error());
   auto fila = st->paso();
   EXPECT_TRUE(fila && *fila);
-  return st->entero(0);
+  return std::move(*st);
 }
 
-std::string consultar_texto(Base& b, const char* sql) {
-  auto st = b.preparar(sql);
-  EXPECT_TRUE(st) << (st ? "" : st.error());
-  auto fila = st->paso();
-  EXPECT_TRUE(fila && *fila);
-  return std::string(st->texto(0));
-}
+std::int64_t consultar_entero(Base& b, const char* sql) { return primera_fila(b, sql).entero(0); }
+std::string consultar_texto(Base& b, const char* sql) { return std::string(primera_fila(b, sql).texto(0)); }
 
 class Apertura : public ::testing::Test {
 protected:
